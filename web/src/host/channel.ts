@@ -1,0 +1,33 @@
+import type { Channel } from "./types";
+
+/** Channel registry shared by host implementations: ids are page-unique and never reused. */
+export class ChannelRegistry {
+  private nextId = 1;
+  private readonly channels = new Map<number, Channel<unknown>>();
+
+  create<T>(onmessage?: (message: T) => void): Channel<T> {
+    const id = this.nextId++;
+    const channel: Channel<T> = {
+      id,
+      onmessage: onmessage ?? (() => {}),
+      toJSON: () => ({ $channel: id }),
+    };
+    this.channels.set(id, channel as Channel<unknown>);
+    return channel;
+  }
+
+  deliver(id: number, message: unknown): boolean {
+    const channel = this.channels.get(id);
+    if (!channel) return false;
+    try {
+      channel.onmessage(message);
+    } catch (error) {
+      console.error(`Channel ${id} listener failed:`, error);
+    }
+    return true;
+  }
+
+  close(id: number): void {
+    this.channels.delete(id);
+  }
+}

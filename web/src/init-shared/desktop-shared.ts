@@ -1,0 +1,8 @@
+import { createStorage, initStorage, isStorageInitialized, MemoryStore } from "../storage";
+
+/** Installs the storage adapter over the web view's local storage. Later calls do nothing. */
+export async function initDesktopShared(): Promise<void> {
+  if (isStorageInitialized()) return;
+  const store = typeof localStorage !== "undefined" ? localStorage : new MemoryStore();
+  initStorage(createStorage(store));
+}

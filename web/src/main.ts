@@ -1,0 +1,13 @@
+// Start-up order matters: modules define their storage items at load, so storage comes first.
+async function start(): Promise<void> {
+  const shared = await import("./init-shared/desktop-shared");
+  await shared.initDesktopShared();
+  const [{ mountApp }] = await Promise.all([import("./app/mount")]);
+  const root = document.getElementById("app");
+  if (!root) throw new Error('Page element "app" is missing.');
+  mountApp(root);
+}
+
+start().catch((error: unknown) => {
+  console.error("[app] start-up failed:", error);
+});
