@@ -1,3 +1,4 @@
+import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 import { workletsPlugin } from "./vite-plugins/worklets.ts";
 
@@ -29,6 +30,19 @@ export default defineConfig({
           include: ["tests/browser/**/*.test.ts"],
           testTimeout: 60_000,
           hookTimeout: 60_000,
+          fileParallelism: false,
+        },
+      },
+      {
+        // Benchmarks print figures and ratios; they assert nothing about time.
+        extends: true,
+        test: {
+          name: "bench",
+          environment: "node",
+          dir: resolve(import.meta.dirname, "../bench"),
+          include: ["**/*.bench.ts"],
+          testTimeout: 600_000,
+          hookTimeout: 120_000,
           fileParallelism: false,
         },
       },
