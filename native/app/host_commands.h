@@ -1,0 +1,22 @@
+#pragma once
+
+#include "bridge/dispatcher.h"
+#include "platform/event_loop.h"
+#include "platform/main_window.h"
+#include "shell/panel_state.h"
+
+namespace hushwave::app {
+
+// What the host's commands act on. Lives for the process.
+struct HostContext {
+  explicit HostContext(platform::EventLoop& l) : loop(l) {}
+
+  platform::EventLoop& loop;
+  platform::MainWindow* window = nullptr;  // null when headless
+  shell::PanelState panel;
+};
+
+// Every host command and plug-in command, on the one dispatcher both transports use.
+void register_host_commands(bridge::Dispatcher& dispatcher, HostContext& context);
+
+}  // namespace hushwave::app

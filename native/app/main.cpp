@@ -1,0 +1,83 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/app_config.h"
+#include "app/headless_invoke.h"
+#include "app/host_commands.h"
+#include "app/permissions.h"
+#include "bridge/dispatcher.h"
+#include "bridge/embedded_assets.h"
+#include "platform/linux/host_runtime.h"
+
+namespace {
+
+using namespace hushwave;
+
+constexpr const char* kHelp =
+    "usage: hushwave [--show] [--automation] [--screenshot PATH [--exit-after-screenshot]]\n"
+    "       hushwave invoke [NAME [JSON-ARGS]] [--for SECONDS]\n"
+    "       hushwave --version\n";
+
+int run_invoke(const std::vector<std::string>& words) {
+  auto parsed = app::parse_invoke_options(words);
+  if (auto* usage = std::get_if<std::string>(&parsed)) {
+    std::cerr << *usage << '\n';
+    return 2;
+  }
+  auto loop = platform::linux_gtk::make_main_loop();
+  bridge::WorkerPool pool;
+  bridge::Dispatcher dispatcher(*loop, pool, app::main_window_may_call);
+  app::HostContext context(*loop);
+  app::register_host_commands(dispatcher, context);
+  return app::run_headless_invoke(std::get<app::InvokeOptions>(parsed), dispatcher, *loop, std::cin, std::cout,
+                                  std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const app::AppConfig& config = app::app_config();
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (!words.empty() && words[0] == "invoke") return run_invoke({words.begin() + 1, words.end()});
+
+  platform::linux_gtk::GuiOptions options;
+  options.dev_url = app::load_deployment_settings().dev_url;
+  options.console_to_stdout = std::getenv("HUSHWAVE_WEB_CONSOLE") != nullptr;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto& w = words[i];
+    if (w == "--version") {
+      std::cout << config.product_name << ' ' << config.version << '\n';
+      return 0;
+    } else if (w == "--help" || w == "-h") {
+      std::cout << kHelp;
+      return 0;
+    } else if (w == "--automation") {
+      options.automation = true;
+    } else if (w == "--show") {
+      options.show_at_start = true;
+    } else if (w == "--screenshot" && i + 1 < words.size()) {
+      options.screenshot_path = words[++i];
+    } else if (w == "--exit-after-screenshot") {
+      options.exit_after_screenshot = true;
+    } else {
+      std::cerr << "hushwave: unknown option " << w << '\n' << kHelp;
+      return 2;
+    }
+  }
+
+  if (!platform::linux_gtk::open_display(&argc, &argv)) {
+    std::cerr << "hushwave: no graphical session (cannot open a display). Set DISPLAY or WAYLAND_DISPLAY, "
+                 "or use `hushwave invoke` for headless commands.\n";
+    return 1;
+  }
+  auto loop = platform::linux_gtk::make_main_loop();
+  bridge::WorkerPool pool;
+  bridge::Dispatcher dispatcher(*loop, pool, app::main_window_may_call);
+  app::HostContext context(*loop);
+  return platform::linux_gtk::run_gui_host(config, options, *loop, dispatcher, embedded::bundle(),
+                                           [&](platform::MainWindow& window) {
+                                             context.window = &window;
+                                             app::register_host_commands(dispatcher, context);
+                                           });
+}

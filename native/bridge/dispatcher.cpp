@@ -1,0 +1,69 @@
+#include "bridge/dispatcher.h"
+
+namespace hushwave::bridge {
+
+Dispatcher::Dispatcher(platform::EventLoop& loop, WorkerPool& pool, PermissionCheck permitted)
+    : loop_(loop), pool_(pool), permitted_(std::move(permitted)) {}
+
+void Dispatcher::add_command(std::string name, Handler handler, RunOn run_on) {
+  commands_.insert_or_assign(std::move(name), Entry{std::move(handler), run_on});
+}
+
+void Dispatcher::add_plugin_command(const std::string& plugin, const std::string& command, Handler handler,
+                                    RunOn run_on) {
+  add_command("plugin:" + plugin + "|" + command, std::move(handler), run_on);
+}
+
+bool Dispatcher::has_command(std::string_view name) const { return commands_.find(name) != commands_.end(); }
+
+std::variant<const Dispatcher::Entry*, std::string> Dispatcher::resolve(const std::string& name) const {
+  auto plugin = parse_plugin_command(name);
+  if (auto* error = std::get_if<std::string>(&plugin)) return *error;
+  if (auto* pc = std::get_if<PluginCommand>(&plugin)) {
+    if (!permitted_ || !permitted_(pc->plugin, pc->command)) {
+      return "Command " + name + " not allowed by the main window's permissions";
+    }
+    auto it = commands_.find(name);
+    if (it == commands_.end()) return "Command " + name + " is not available in this build";
+    return &it->second;
+  }
+  // Host commands match exactly: "Start_Capture" is not "start_capture".
+  auto it = commands_.find(name);
+  if (it == commands_.end()) return "Unknown command: " + name;
+  return &it->second;
+}
+
+Reply Dispatcher::run_handler(const Entry& entry, const std::string& name, const Json& args,
+                              const ChannelResolver& resolver) {
+  // Nothing a handler throws may cross into the toolkit's C callbacks.
+  try {
+    return entry.handler(Args(name, args, resolver));
+  } catch (const ArgumentError& e) {
+    return Reply::failure(e.what());
+  } catch (const std::exception& e) {
+    return Reply::failure("Command " + name + " failed: " + e.what());
+  } catch (...) {
+    return Reply::failure("Command " + name + " failed");
+  }
+}
+
+void Dispatcher::dispatch(Request request, ChannelResolver resolver, std::function<void(Reply)> done) {
+  auto found = resolve(request.cmd);
+  if (auto* error = std::get_if<std::string>(&found)) {
+    loop_.post([done = std::move(done), reply = Reply::failure(*error)] { done(reply); });
+    return;
+  }
+  const Entry& entry = *std::get<const Entry*>(found);
+  if (entry.run_on == RunOn::Main) {
+    loop_.post([&entry, request = std::move(request), resolver = std::move(resolver), done = std::move(done)] {
+      done(run_handler(entry, request.cmd, request.args, resolver));
+    });
+    return;
+  }
+  pool_.submit([this, &entry, request = std::move(request), resolver = std::move(resolver), done = std::move(done)] {
+    Reply reply = run_handler(entry, request.cmd, request.args, resolver);
+    loop_.post([done, reply = std::move(reply)] { done(reply); });
+  });
+}
+
+}  // namespace hushwave::bridge

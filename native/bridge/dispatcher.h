@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "bridge/args.h"
+#include "bridge/reply.h"
+#include "bridge/request.h"
+#include "bridge/worker_pool.h"
+#include "platform/event_loop.h"
+
+namespace hushwave::bridge {
+
+// Where a command runs: on the main loop, or on the worker pool because it blocks.
+enum class RunOn { Main, Worker };
+
+using Handler = std::function<Reply(const Args&)>;
+// Whether the page may call a plug-in command (host commands are always allowed).
+using PermissionCheck = std::function<bool(std::string_view plugin, std::string_view command)>;
+
+// The one command dispatcher, shared by the web view and the headless runner.
+class Dispatcher {
+ public:
+  Dispatcher(platform::EventLoop& loop, WorkerPool& pool, PermissionCheck permitted);
+
+  void add_command(std::string name, Handler handler, RunOn run_on = RunOn::Main);
+  void add_plugin_command(const std::string& plugin, const std::string& command, Handler handler,
+                          RunOn run_on = RunOn::Main);
+  bool has_command(std::string_view name) const;
+
+  // Call on the main loop's thread. `done` runs there exactly once, after this returns.
+  void dispatch(Request request, ChannelResolver resolver, std::function<void(Reply)> done);
+
+ private:
+  struct Entry {
+    Handler handler;
+    RunOn run_on;
+  };
+  static Reply run_handler(const Entry& entry, const std::string& name, const Json& args,
+                           const ChannelResolver& resolver);
+  std::variant<const Entry*, std::string> resolve(const std::string& name) const;
+
+  platform::EventLoop& loop_;
+  WorkerPool& pool_;
+  PermissionCheck permitted_;
+  std::map<std::string, Entry, std::less<>> commands_;
+};
+
+}  // namespace hushwave::bridge

@@ -1,0 +1,49 @@
+#include "platform/linux/host_runtime.h"
+
+#include <gtk/gtk.h>
+
+#include <iostream>
+
+#include "platform/linux/glib_event_loop.h"
+#include "platform/linux/gtk_main_window.h"
+#include "platform/linux/web_view.h"
+
+namespace hushwave::platform::linux_gtk {
+
+std::unique_ptr<EventLoop> make_main_loop() { return std::make_unique<linux_glib::GlibEventLoop>(); }
+
+bool open_display(int* argc, char*** argv) { return gtk_init_check(argc, argv); }
+
+int run_gui_host(const app::AppConfig& config, const GuiOptions& options, EventLoop& loop,
+                 bridge::Dispatcher& dispatcher, bridge::AssetBundle assets,
+                 const std::function<void(MainWindow&)>& setup) {
+  std::string data_dir = std::string(g_get_user_data_dir()) + "/hushwave";
+  std::string cache_dir = std::string(g_get_user_cache_dir()) + "/hushwave";
+  g_mkdir_with_parents(data_dir.c_str(), 0700);
+
+  WebView view({data_dir, cache_dir, options.dev_url, options.automation, options.console_to_stdout}, dispatcher, loop,
+               assets);
+  GtkMainWindow window(config.main_window, view.widget());
+  setup(window);
+  view.load_front_end();
+  if (options.show_at_start) window.show();
+
+  if (!options.screenshot_path.empty()) {
+    view.when_loaded([&] {
+      // Give the page's own start-up a moment to render before the picture is taken.
+      loop.post_after(std::chrono::milliseconds(1500), [&] {
+        view.snapshot_png(options.screenshot_path, [&](const std::string& error) {
+          if (error.empty()) {
+            std::cout << "screenshot: " << options.screenshot_path << std::endl;
+          } else {
+            std::cerr << "screenshot failed: " << error << std::endl;
+          }
+          if (options.exit_after_screenshot) loop.quit(error.empty() ? 0 : 1);
+        });
+      });
+    });
+  }
+  return loop.run();
+}
+
+}  // namespace hushwave::platform::linux_gtk

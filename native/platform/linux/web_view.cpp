@@ -1,0 +1,259 @@
+#include "platform/linux/web_view.h"
+
+#include <cairo.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+namespace hushwave::platform::linux_gtk {
+namespace {
+
+constexpr const char* kScheme = "hushwave";
+constexpr const char* kOrigin = "hushwave://app/";
+
+template <typename T>
+struct GObjectDeleter {
+  void operator()(T* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+struct ReplyDeleter {
+  void operator()(WebKitScriptMessageReply* r) const { webkit_script_message_reply_unref(r); }
+};
+
+void enable_feature(WebKitSettings* settings, const char* identifier, bool on) {
+  std::unique_ptr<WebKitFeatureList, decltype(&webkit_feature_list_unref)> features(webkit_settings_get_all_features(),
+                                                                                   &webkit_feature_list_unref);
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+    if (std::strcmp(webkit_feature_get_identifier(feature), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, on);
+      return;
+    }
+  }
+  std::cerr << "[host] WebKit feature " << identifier << " not found\n";
+}
+
+bool has_prefix(const char* text, const std::string& prefix) {
+  return text && !prefix.empty() && std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+WebView::WebView(const WebViewOptions& options, bridge::Dispatcher& dispatcher, EventLoop& loop,
+                 bridge::AssetBundle assets)
+    : options_(options), dispatcher_(dispatcher), loop_(loop), assets_(assets) {
+  // A persistent data directory: IndexedDB Blobs fail in an ephemeral one.
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(
+      webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(), "base-cache-directory",
+                                      options_.cache_dir.c_str(), nullptr));
+  context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
+
+  webkit_web_context_register_uri_scheme(context_, kScheme, &WebView::on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(&WebView::on_automation_started), this);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(&WebView::on_ipc_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
+
+  // Without this, AudioContext.resume() never settles until a user gesture.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.console_to_stdout);
+  webkit_settings_set_enable_developer_extras(settings, options_.automation);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  // The panel is hidden most of the time; retry, sleep and poll timers must keep their periods.
+  enable_feature(settings, "HiddenPageDOMTimerThrottling", false);
+  enable_feature(settings, "HiddenPageDOMTimerThrottlingAutoIncreases", false);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
+                                       "settings", settings, "website-policies", policies,
+                                       "is-controlled-by-automation", options_.automation, nullptr));
+  g_object_ref_sink(view_);
+  g_object_unref(content);
+  g_object_unref(policies);
+  g_object_unref(settings);
+
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&WebView::on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebView::on_decide_policy), this);
+}
+
+WebView::~WebView() {
+  g_object_unref(view_);
+  g_object_unref(context_);
+}
+
+void WebView::load_front_end() {
+  std::string url = options_.dev_url.empty() ? std::string(kOrigin) + "index.html" : options_.dev_url;
+  webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void WebView::when_loaded(std::function<void()> callback) {
+  if (loaded_) {
+    callback();
+    return;
+  }
+  on_loaded_.push_back(std::move(callback));
+}
+
+bool WebView::is_own_page(const char* uri) const {
+  return has_prefix(uri, kOrigin) || has_prefix(uri, options_.dev_url);
+}
+
+void WebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
+  auto* self = static_cast<WebView*>(self_ptr);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!has_prefix(uri, kOrigin)) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Unknown address %s", uri);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto asset = bridge::serve_asset(self->assets_, path ? path : "/");
+  if (!asset) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path ? path : "/");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  using Body = std::vector<std::uint8_t>;
+  auto body = std::make_unique<Body>(std::move(asset->body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { std::unique_ptr<Body>(static_cast<Body*>(p)); }, body.get());
+  body.release();  // now owned by `bytes`
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), -1));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), asset->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+bridge::ChannelPtr WebView::make_channel(std::uint64_t id) {
+  return std::make_shared<bridge::Channel>(id, loop_,
+                                           [this](std::uint64_t channel, const std::string& text) { deliver(channel, text); });
+}
+
+void WebView::deliver(std::uint64_t id, const std::string& json_text) {
+  // Evaluations run in the page in the order they are issued, which keeps the channel ordered.
+  std::string script = "window.__hushwaveChannel&&window.__hushwaveChannel(" + std::to_string(id) + "," + json_text + ")";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+gboolean WebView::on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply_ptr,
+                                 gpointer self_ptr) {
+  auto* self = static_cast<WebView*>(self_ptr);
+  std::shared_ptr<WebKitScriptMessageReply> reply(webkit_script_message_reply_ref(reply_ptr), ReplyDeleter{});
+  // Only our own pages may command the host.
+  if (!self->is_own_page(webkit_web_view_get_uri(self->view_))) {
+    webkit_script_message_reply_return_error_message(reply.get(), "The host only answers its own pages");
+    return TRUE;
+  }
+  char* json = jsc_value_to_json(value, 0);
+  auto parsed = bridge::parse_request_text(json ? std::string_view(json) : std::string_view("null"));
+  g_free(json);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    webkit_script_message_reply_return_error_message(reply.get(), error->c_str());
+    return TRUE;
+  }
+  GObjectPtr<JSCContext> js(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+  auto context = std::shared_ptr<JSCContext>(js.release(), [](JSCContext* c) { g_object_unref(c); });
+  self->dispatcher_.dispatch(
+      std::get<bridge::Request>(std::move(parsed)), [self](std::uint64_t id) { return self->make_channel(id); },
+      [reply, context](bridge::Reply result) {
+        if (!result.ok) {
+          webkit_script_message_reply_return_error_message(reply.get(), result.error.c_str());
+          return;
+        }
+        // The page parses the JSON text: one conversion, and any JSON value survives it.
+        std::string text = result.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        GObjectPtr<JSCValue> answer(jsc_value_new_string(context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(reply.get(), answer.get());
+      });
+  return TRUE;
+}
+
+void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
+  auto* self = static_cast<WebView*>(self_ptr);
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  self->loaded_ = true;
+  auto callbacks = std::move(self->on_loaded_);
+  for (auto& callback : callbacks) callback();
+}
+
+gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self_ptr) {
+  auto* self = static_cast<WebView*>(self_ptr);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  // Links that would open a new window go to the default handler, for the schemes users expect.
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && (has_prefix(uri, "https:") || has_prefix(uri, "http:") || has_prefix(uri, "mailto:") ||
+              has_prefix(uri, "tel:"))) {
+    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+  }
+  (void)self;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void WebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Hushwave");
+  webkit_application_info_set_version(info, 0, 5, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&WebView::on_automation_create_web_view), self_ptr);
+}
+
+WebKitWebView* WebView::on_automation_create_web_view(WebKitAutomationSession*, gpointer self_ptr) {
+  // The driver takes over the one panel view rather than a new window.
+  return static_cast<WebView*>(self_ptr)->view_;
+}
+
+void WebView::snapshot_png(std::string path, std::function<void(std::string error)> done) {
+  struct Job {
+    std::string path;
+    std::function<void(std::string)> done;
+  };
+  auto job = std::make_unique<Job>(Job{std::move(path), std::move(done)});
+  webkit_web_view_get_snapshot(
+      view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Job> job(static_cast<Job*>(data));
+        GError* error = nullptr;
+        cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (!surface) {
+          job->done(std::string("snapshot failed: ") + (error ? error->message : "unknown error"));
+          if (error) g_error_free(error);
+          return;
+        }
+        auto status = cairo_surface_write_to_png(surface, job->path.c_str());
+        cairo_surface_destroy(surface);
+        job->done(status == CAIRO_STATUS_SUCCESS ? std::string() : std::string(cairo_status_to_string(status)));
+      },
+      job.release());
+}
+
+}  // namespace hushwave::platform::linux_gtk

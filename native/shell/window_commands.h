@@ -1,0 +1,16 @@
+#pragma once
+
+#include "bridge/dispatcher.h"
+#include "platform/main_window.h"
+#include "shell/panel_state.h"
+
+namespace hushwave::shell {
+
+// Detached: an ordinary window that stays open on focus loss. Attached: the floating panel.
+void detach(PanelState& panel, platform::MainWindow* window);
+void attach(PanelState& panel, platform::MainWindow* window);
+
+// is_window_detached, detach_window, attach_window. `window` is null when headless.
+void register_window_commands(bridge::Dispatcher& dispatcher, PanelState& panel, platform::MainWindow* window);
+
+}  // namespace hushwave::shell
