@@ -34,6 +34,19 @@ export default defineConfig({
         },
       },
       {
+        // The real host under Xvfb, driven through WebKitWebDriver.
+        extends: true,
+        test: {
+          name: "e2e",
+          environment: "node",
+          dir: resolve(import.meta.dirname, "../e2e"),
+          include: ["**/*.e2e.ts"],
+          testTimeout: 120_000,
+          hookTimeout: 120_000,
+          fileParallelism: false,
+        },
+      },
+      {
         // Benchmarks print figures and ratios; they assert nothing about time.
         extends: true,
         test: {
