@@ -1,0 +1,92 @@
+import type { ReverbProfile } from "../constants/effect-settings";
+import {
+  REVERB_PROFILE_PARAMS,
+  resolveReverbProfile,
+  responseLength,
+  writeReverbResponse,
+} from "../constants/reverb-profiles";
+import { type EffectUnit, intensityFraction } from "./unit";
+
+/** Convolution reverb over a response it synthesises itself from one of five profiles. */
+export class ReverbUnit implements EffectUnit {
+  readonly input: GainNode;
+  readonly output: GainNode;
+  readonly dry: GainNode;
+  readonly wet: GainNode;
+  readonly convolver: ConvolverNode;
+  private readonly context: BaseAudioContext;
+  private readonly random: () => number;
+  private on = true;
+  private wetLevel = 0.3;
+  private current: ReverbProfile = "room";
+  private installed: AudioBuffer | null = null;
+
+  constructor(context: BaseAudioContext, initialWet = 0.3, random: () => number = Math.random) {
+    this.context = context;
+    this.random = random;
+    this.input = new GainNode(context);
+    this.dry = new GainNode(context);
+    this.wet = new GainNode(context);
+    // normalize stays on: the standard's power normalisation applies on top of the peak limit.
+    this.convolver = new ConvolverNode(context);
+    this.output = new GainNode(context);
+    this.input.connect(this.dry);
+    this.dry.connect(this.output);
+    this.input.connect(this.convolver);
+    this.convolver.connect(this.wet);
+    this.wet.connect(this.output);
+    this.setWetLevel(initialWet);
+    this.setProfile("room");
+  }
+
+  get enabled(): boolean {
+    return this.on;
+  }
+
+  set enabled(value: boolean) {
+    this.on = value;
+    this.applyGains();
+  }
+
+  get profile(): ReverbProfile {
+    return this.current;
+  }
+
+  /** The response installed in the convolver. */
+  get response(): AudioBuffer | null {
+    return this.installed;
+  }
+
+  setIntensity(intensity: number): void {
+    this.setWetLevel(intensityFraction(intensity));
+  }
+
+  /** Remembered while off; the gains follow it only while on. */
+  setWetLevel(level: number): void {
+    this.wetLevel = Number.isNaN(level) ? 0 : Math.min(1, Math.max(0, level));
+    this.applyGains();
+  }
+
+  /** Synthesises only on a real change; an unknown name selects "room". */
+  setProfile(name: string): void {
+    const profile = resolveReverbProfile(name);
+    if (profile === this.current && this.installed) return;
+    this.current = profile;
+    const params = REVERB_PROFILE_PARAMS[profile];
+    const rate = this.context.sampleRate;
+    const buffer = this.context.createBuffer(2, responseLength(params, rate), rate);
+    writeReverbResponse(
+      [buffer.getChannelData(0), buffer.getChannelData(1)],
+      profile,
+      rate,
+      this.random,
+    );
+    this.convolver.buffer = buffer;
+    this.installed = buffer;
+  }
+
+  private applyGains(): void {
+    this.wet.gain.value = this.on ? this.wetLevel : 0;
+    this.dry.gain.value = this.on ? 1 - this.wetLevel : 1;
+  }
+}

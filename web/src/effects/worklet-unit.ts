@@ -1,0 +1,88 @@
+import { type EffectUnit, intensityFraction } from "./unit";
+
+export const CONTEXT_WRAPPER_ERROR = "Audio context wrapper did not expose a BaseAudioContext";
+
+/** A context, or a wrapper of one (an audio library's context exposes it or its own factory). */
+export type ContextLike =
+  | BaseAudioContext
+  | {
+      rawContext?: unknown;
+      context?: unknown;
+      createAudioWorkletNode?: (name: string, options?: AudioWorkletNodeOptions) => unknown;
+    };
+
+const isBaseAudioContext = (value: unknown): value is BaseAudioContext =>
+  typeof BaseAudioContext === "function" && value instanceof BaseAudioContext;
+
+export function createWorkletNode(
+  target: ContextLike,
+  processorName: string,
+  options?: AudioWorkletNodeOptions,
+): AudioWorkletNode {
+  if (isBaseAudioContext(target)) return new AudioWorkletNode(target, processorName, options);
+  const wrapper = target as Exclude<ContextLike, BaseAudioContext> | null | undefined;
+  const inner = [wrapper?.rawContext, wrapper?.context].find(isBaseAudioContext);
+  if (inner) return new AudioWorkletNode(inner, processorName, options);
+  if (typeof wrapper?.createAudioWorkletNode === "function") {
+    return wrapper.createAudioWorkletNode(processorName, options) as AudioWorkletNode;
+  }
+  throw new Error(CONTEXT_WRAPPER_ERROR);
+}
+
+export interface WorkletUnitSpec {
+  processor: string;
+  /** Parameter values that leave the signal (nearly) unchanged. */
+  neutral: Readonly<Record<string, number>>;
+  /** Parameter values for t = intensity / 100 while on. */
+  map: (t: number) => Record<string, number>;
+  options?: AudioWorkletNodeOptions;
+}
+
+/** A control wrapper around one processor node: it only writes its AudioParams' values. */
+export class WorkletUnit implements EffectUnit {
+  readonly node: AudioWorkletNode;
+  private readonly spec: WorkletUnitSpec;
+  private on = true;
+
+  constructor(target: ContextLike, spec: WorkletUnitSpec) {
+    this.spec = spec;
+    this.node = createWorkletNode(target, spec.processor, spec.options);
+  }
+
+  get input(): AudioNode {
+    return this.node;
+  }
+
+  get output(): AudioNode {
+    return this.node;
+  }
+
+  get enabled(): boolean {
+    return this.on;
+  }
+
+  // Switching off always writes the neutral values, even when already off.
+  set enabled(value: boolean) {
+    this.on = value;
+    if (!value) this.write(this.spec.neutral);
+  }
+
+  setIntensity(intensity: number): void {
+    if (!this.on) return;
+    this.write(this.spec.map(intensityFraction(intensity)));
+  }
+
+  /** The current value of one of the processor's parameters. */
+  param(name: string): number {
+    const param = this.node.parameters.get(name);
+    if (!param) throw new Error(`${this.spec.processor} has no parameter "${name}"`);
+    return param.value;
+  }
+
+  private write(values: Readonly<Record<string, number>>): void {
+    for (const [name, value] of Object.entries(values)) {
+      const param = this.node.parameters.get(name);
+      if (param) param.value = value;
+    }
+  }
+}

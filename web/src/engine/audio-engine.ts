@@ -1,0 +1,403 @@
+import { type EffectSettings, normalize } from "../constants/effect-settings";
+import { createBitcrusher } from "../effects/bitcrusher";
+import { ChorusUnit } from "../effects/chorus";
+import { createDropout } from "../effects/dropout";
+import { HighPassUnit } from "../effects/high-pass";
+import { LowPassUnit } from "../effects/low-pass";
+import { createPitchWobble } from "../effects/pitch-wobble";
+import { ReverbUnit } from "../effects/reverb";
+import { createSlowdown } from "../effects/slowdown";
+import { createStereoDrift } from "../effects/stereo-drift";
+import { TapeSaturationUnit } from "../effects/tape-saturation";
+import { VinylCrackleUnit } from "../effects/vinyl-crackle";
+import { createVocalCut } from "../effects/vocal-cut";
+import type { WorkletUnit } from "../effects/worklet-unit";
+import { averageBands } from "./bands";
+
+/** Registered one after the other, in this order. */
+export const WORKLET_MODULES = [
+  "bitcrusher-processor.js",
+  "pitch-wobble-processor.js",
+  "stereo-drift-processor.js",
+  "dropout-processor.js",
+  "vocal-cut-processor.js",
+  "slowdown-processor.js",
+  "output-tap-processor.js",
+] as const;
+
+export const CRACKLE_SAMPLE_PATH = "/sounds/vinyl-crackle.mp3";
+
+export type TapHandler = (samples: Float32Array) => void;
+
+export interface EngineUnits {
+  lowPass: LowPassUnit;
+  highPass: HighPassUnit;
+  tapeSaturation: TapeSaturationUnit;
+  bitcrusher: WorkletUnit;
+  reverb: ReverbUnit;
+  chorus: ChorusUnit;
+  pitchWobble: WorkletUnit;
+  stereoDrift: WorkletUnit;
+  dropout: WorkletUnit;
+  vinylCrackle: VinylCrackleUnit;
+  slowdown: WorkletUnit;
+  vocalCut: WorkletUnit;
+}
+
+/** The order in which setEffects applies the entries. */
+const APPLY_ORDER = [
+  "lowPass",
+  "highPass",
+  "tapeSaturation",
+  "reverb",
+  "bitcrusher",
+  "chorus",
+  "vinylCrackle",
+  "pitchWobble",
+  "stereoDrift",
+  "dropout",
+  "vocalCut",
+  "slowdown",
+] as const;
+
+export interface EngineGains {
+  dryBypass: number;
+  processed: number;
+  texture: number;
+  output: number;
+  monitor: number;
+}
+
+export interface AudioEngineOptions<C extends BaseAudioContext> {
+  /** Where the processor modules are served; default "/worklets/". */
+  workletBase?: string;
+  /** Default: an AudioContext with default options (the output device's rate). */
+  createContext?: () => C;
+  /** Default "/sounds/vinyl-crackle.mp3"; null builds the synthetic texture at once. */
+  crackleSamplePath?: string | null;
+}
+
+interface Graph<C extends BaseAudioContext> {
+  context: C;
+  element: HTMLMediaElement | null;
+  source: MediaElementAudioSourceNode | null;
+  extra: { node: AudioNode; owned: boolean } | null;
+  units: EngineUnits;
+  dryBypassGain: GainNode;
+  processedGain: GainNode;
+  textureGain: GainNode;
+  outputGain: GainNode;
+  analyser: AnalyserNode;
+  outputTapNode: AudioWorkletNode;
+  monitorGain: GainNode;
+}
+
+const isAudioContext = (context: BaseAudioContext): context is AudioContext =>
+  typeof AudioContext === "function" && context instanceof AudioContext;
+
+async function closeQuietly(context: BaseAudioContext): Promise<void> {
+  if (!isAudioContext(context) || context.state === "closed") return;
+  try {
+    await context.close();
+  } catch {
+    // Already closing: nothing left to release.
+  }
+}
+
+/**
+ * The player's one audio graph: sources → dry bypass or the chain of effect units (+ the crackle
+ * texture) → volume → analyser → output tap → monitor → speakers. Effects are switched by gains
+ * and unit parameters only; the chain is never rewired.
+ */
+export class AudioEngine<C extends BaseAudioContext = AudioContext> {
+  private readonly workletBase: string;
+  private readonly makeContext: () => C;
+  private readonly crackleSamplePath: string | null;
+  private graph: Graph<C> | null = null;
+  private pending: Promise<void> | null = null;
+  private generation = 0;
+  private tapHandler: TapHandler | null = null;
+
+  constructor(options: AudioEngineOptions<C> = {}) {
+    const base = options.workletBase ?? "/worklets/";
+    this.workletBase = base.endsWith("/") ? base : `${base}/`;
+    this.makeContext = options.createContext ?? (() => new AudioContext() as unknown as C);
+    this.crackleSamplePath =
+      options.crackleSamplePath === undefined ? CRACKLE_SAMPLE_PATH : options.crackleSamplePath;
+  }
+
+  get initialized(): boolean {
+    return this.graph !== null;
+  }
+
+  get context(): C | null {
+    return this.graph?.context ?? null;
+  }
+
+  /** The volume stage. */
+  get output(): GainNode | null {
+    return this.graph?.outputGain ?? null;
+  }
+
+  get units(): Readonly<EngineUnits> | null {
+    return this.graph?.units ?? null;
+  }
+
+  get gains(): EngineGains | null {
+    const graph = this.graph;
+    if (!graph) return null;
+    return {
+      dryBypass: graph.dryBypassGain.gain.value,
+      processed: graph.processedGain.gain.value,
+      texture: graph.textureGain.gain.value,
+      output: graph.outputGain.gain.value,
+      monitor: graph.monitorGain.gain.value,
+    };
+  }
+
+  /**
+   * Builds the graph once. Calls made while a build runs share it, so the element is never
+   * attached twice. Without an element (offline renders) only added sources feed the graph.
+   */
+  init(element: HTMLMediaElement | null = null): Promise<void> {
+    if (this.graph) return Promise.resolve();
+    if (!this.pending) {
+      const pending = this.build(element).finally(() => {
+        if (this.pending === pending) this.pending = null;
+      });
+      this.pending = pending;
+    }
+    return this.pending;
+  }
+
+  private async build(element: HTMLMediaElement | null): Promise<void> {
+    const generation = this.generation;
+    const context = this.makeContext();
+    try {
+      // Modules first: a failure here leaves the element unattached, so it keeps playing by itself.
+      for (const module of WORKLET_MODULES) {
+        await context.audioWorklet.addModule(this.workletBase + module);
+      }
+      if (generation !== this.generation) {
+        await closeQuietly(context);
+        return;
+      }
+      this.graph = this.assemble(context, element);
+    } catch (error) {
+      // A failed build releases its context so a later init starts clean.
+      await closeQuietly(context);
+      throw error;
+    }
+    this.switchEverythingOff();
+  }
+
+  private assemble(context: C, element: HTMLMediaElement | null): Graph<C> {
+    let source: MediaElementAudioSourceNode | null = null;
+    if (element) {
+      if (!isAudioContext(context)) {
+        throw new Error("An audio element needs a realtime AudioContext");
+      }
+      source = context.createMediaElementSource(element);
+    }
+    const units: EngineUnits = {
+      lowPass: new LowPassUnit(context),
+      highPass: new HighPassUnit(context),
+      tapeSaturation: new TapeSaturationUnit(context),
+      bitcrusher: createBitcrusher(context),
+      reverb: new ReverbUnit(context),
+      chorus: new ChorusUnit(context),
+      pitchWobble: createPitchWobble(context),
+      stereoDrift: createStereoDrift(context),
+      dropout: createDropout(context),
+      vinylCrackle: new VinylCrackleUnit(context, this.crackleSamplePath),
+      slowdown: createSlowdown(context),
+      vocalCut: createVocalCut(context),
+    };
+    const graph: Graph<C> = {
+      context,
+      element,
+      source,
+      extra: null,
+      units,
+      dryBypassGain: new GainNode(context, { gain: 1 }),
+      processedGain: new GainNode(context, { gain: 0 }),
+      textureGain: new GainNode(context, { gain: 0 }),
+      outputGain: new GainNode(context, { gain: 1 }),
+      analyser: new AnalyserNode(context, { fftSize: 256, smoothingTimeConstant: 0.8 }),
+      outputTapNode: new AudioWorkletNode(context, "output-tap-processor", {
+        numberOfInputs: 1,
+        numberOfOutputs: 1,
+        outputChannelCount: [2],
+      }),
+      monitorGain: new GainNode(context, { gain: 1 }),
+    };
+    graph.outputTapNode.port.onmessage = (event: MessageEvent) => this.onTapMessage(event.data);
+
+    if (source) this.connectSource(graph, source);
+    const chain: AudioNode[][] = [
+      [units.lowPass.output, units.highPass.input],
+      [units.highPass.output, units.vocalCut.input],
+      [units.vocalCut.output, units.tapeSaturation.input],
+      [units.tapeSaturation.output, units.bitcrusher.input],
+      [units.bitcrusher.output, units.reverb.input],
+      [units.reverb.output, units.chorus.input],
+      [units.chorus.output, units.pitchWobble.input],
+      [units.pitchWobble.output, units.stereoDrift.input],
+      [units.stereoDrift.output, units.dropout.input],
+      [units.dropout.output, units.slowdown.input],
+      [units.slowdown.output, graph.processedGain],
+      [graph.dryBypassGain, graph.outputGain],
+      [graph.processedGain, graph.outputGain],
+      [graph.outputGain, graph.analyser],
+      [graph.analyser, graph.outputTapNode],
+      [graph.outputTapNode, graph.monitorGain],
+      [graph.monitorGain, context.destination],
+      // The texture joins after the last effect, so no effect colours it.
+      [units.vinylCrackle.output, graph.textureGain],
+      [graph.textureGain, graph.processedGain],
+    ];
+    for (const [from, to] of chain) (from as AudioNode).connect(to as AudioNode);
+    return graph;
+  }
+
+  private switchEverythingOff(): void {
+    const graph = this.graph;
+    if (!graph) return;
+    for (const key of APPLY_ORDER) graph.units[key].enabled = false;
+    this.setBypassMode(true);
+    this.setSourceActive(false);
+    this.setMonitorPlaybackEnabled(true);
+    this.setProcessedOutputTap(null);
+  }
+
+  private connectSource(graph: Graph<C>, node: AudioNode): void {
+    node.connect(graph.dryBypassGain);
+    node.connect(graph.units.lowPass.input);
+  }
+
+  /** Replaces the additional source with a source node of the stream (generated music). */
+  connectStream(stream: MediaStream): void {
+    const graph = this.graph;
+    if (!graph) return;
+    if (!isAudioContext(graph.context))
+      throw new Error("A media stream needs a realtime AudioContext");
+    this.disconnectStream();
+    const node = graph.context.createMediaStreamSource(stream);
+    this.connectSource(graph, node);
+    graph.extra = { node, owned: true };
+  }
+
+  /** Replaces the additional source with the caller's node (captured system audio). */
+  connectNode(node: AudioNode): void {
+    const graph = this.graph;
+    if (!graph) return;
+    this.disconnectStream();
+    this.connectSource(graph, node);
+    graph.extra = { node, owned: false };
+  }
+
+  /** Forgets the additional source; the media-element source stays connected. */
+  disconnectStream(): void {
+    const graph = this.graph;
+    const extra = graph?.extra;
+    if (!graph || !extra) return;
+    graph.extra = null;
+    if (extra.owned) {
+      extra.node.disconnect();
+      return;
+    }
+    // A caller's node may feed other stages of its own: cut only our two connections.
+    for (const target of [graph.dryBypassGain, graph.units.lowPass.input]) {
+      try {
+        extra.node.disconnect(target);
+      } catch {
+        // Already disconnected by its owner.
+      }
+    }
+  }
+
+  setEffects(settings: EffectSettings): void {
+    const graph = this.graph;
+    if (!graph) return;
+    const record = normalize(settings);
+    for (const key of APPLY_ORDER) {
+      const entry = record[key];
+      const unit = graph.units[key];
+      unit.enabled = entry.enabled;
+      if (key === "reverb") graph.units.reverb.setProfile(String(record.reverb.profile ?? "room"));
+      unit.setIntensity(entry.intensity);
+    }
+    // Every entry counts, the equalizer too, although this graph renders no equalizer.
+    const anyOn = [...APPLY_ORDER, "equalizer" as const].some((key) => record[key].enabled);
+    this.setBypassMode(!anyOn);
+  }
+
+  setBypassMode(bypass: boolean): void {
+    const graph = this.graph;
+    if (!graph) return;
+    graph.dryBypassGain.gain.value = bypass ? 1 : 0;
+    graph.processedGain.gain.value = bypass ? 0 : 1;
+  }
+
+  /** The crackle gate: the texture sounds only while the source produces sound. */
+  setSourceActive(active: boolean): void {
+    if (this.graph) this.graph.textureGain.gain.value = active ? 1 : 0;
+  }
+
+  setVolume(volume: number): void {
+    if (!this.graph) return;
+    this.graph.outputGain.gain.value = Number.isNaN(volume) ? 0 : Math.min(1, Math.max(0, volume));
+  }
+
+  setMonitorPlaybackEnabled(enabled: boolean): void {
+    if (this.graph) this.graph.monitorGain.gain.value = enabled ? 1 : 0;
+  }
+
+  setProcessedOutputTap(handler: TapHandler | null): void {
+    this.tapHandler = handler;
+    const port = this.graph?.outputTapNode.port;
+    if (!port) return;
+    port.postMessage({ type: "set-enabled", enabled: handler !== null });
+    if (!handler) port.postMessage({ type: "reset" });
+  }
+
+  private onTapMessage(data: unknown): void {
+    const handler = this.tapHandler;
+    if (!handler || typeof data !== "object" || data === null) return;
+    const message = data as { type?: unknown; samples?: unknown };
+    if (message.type === "samples" && message.samples instanceof Float32Array) {
+      handler(message.samples);
+    }
+  }
+
+  getFrequencyBands(count = 16): number[] {
+    const analyser = this.graph?.analyser;
+    if (!analyser) return averageBands(new Uint8Array(0), count);
+    const bins = new Uint8Array(analyser.frequencyBinCount);
+    analyser.getByteFrequencyData(bins);
+    return averageBands(bins, count);
+  }
+
+  async resume(): Promise<void> {
+    const context = this.graph?.context;
+    if (context && isAudioContext(context) && context.state === "suspended") {
+      await context.resume();
+    }
+  }
+
+  destroy(): void {
+    // A build still registering modules notices the new generation and gives its context up.
+    this.generation++;
+    this.pending = null;
+    const graph = this.graph;
+    if (!graph) return;
+    this.disconnectStream();
+    graph.units.vinylCrackle.destroy();
+    graph.units.chorus.destroy();
+    graph.source?.disconnect();
+    graph.outputTapNode.port.onmessage = null;
+    void closeQuietly(graph.context);
+    this.graph = null;
+    this.tapHandler = null;
+  }
+}
