@@ -6,6 +6,7 @@ async function start(): Promise<void> {
   const root = document.getElementById("app");
   if (!root) throw new Error('Page element "app" is missing.');
   mountApp(root);
+  if (navigator.webdriver) (await import("./automation")).installAutomationHooks();
 }
 
 start().catch((error: unknown) => {

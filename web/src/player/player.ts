@@ -1,4 +1,3 @@
-import type { Station } from "../catalog/types";
 import { clone, type EffectSettings, normalize } from "../constants/effect-settings";
 import type { StorageItem } from "../storage";
 import {
@@ -18,6 +17,12 @@ export interface PlayerMediaElement extends EventTarget {
   pause(): void;
   load(): void;
   removeAttribute(name: string): void;
+}
+
+/** What the player needs of a station. */
+export interface PlayableStation {
+  id: string;
+  streamUrl: string;
 }
 
 /** The Audio engine as the player uses it. */
@@ -46,7 +51,7 @@ export interface CaptureHooks {
 export interface PlayerDeps {
   element: PlayerMediaElement;
   engine: PlayerEngine;
-  resolveStation(id: string): Promise<Station | undefined>;
+  resolveStation(id: string): Promise<PlayableStation | undefined>;
   /** The address the element loads for a stream (the host's relay in the app). */
   streamAddress(streamUrl: string): Promise<string>;
   sleepTimerItem: StorageItem<SleepTimer | null>;

@@ -1,0 +1,14 @@
+import { defaultEffectSettings, normalize } from "./constants/effect-settings";
+import { AudioEngine } from "./engine/audio-engine";
+import { player } from "./player";
+
+declare global {
+  interface Window {
+    __hushwave?: Record<string, unknown>;
+  }
+}
+
+/** Handles for WebDriver-driven tests and benchmarks; installed only under automation. */
+export function installAutomationHooks(): void {
+  window.__hushwave = { player, AudioEngine, normalize, defaultEffectSettings };
+}
