@@ -2,11 +2,21 @@
 async function start(): Promise<void> {
   const shared = await import("./init-shared/desktop-shared");
   await shared.initDesktopShared();
-  const [{ mountApp }] = await Promise.all([import("./app/mount")]);
+  const [{ player }, { mountApp }, messaging] = await Promise.all([
+    import("./player"),
+    import("./app/mount"),
+    import("./init-shared/message-controller"),
+  ]);
+  messaging.initDesktopMessaging(player);
   const root = document.getElementById("app");
   if (!root) throw new Error('Page element "app" is missing.');
-  mountApp(root);
-  if (navigator.webdriver) (await import("./automation")).installAutomationHooks();
+  // An automated session (the end-to-end suite) reaches the controllers through this handle.
+  if (navigator.webdriver) {
+    Object.assign(window, {
+      hushwave: { player, dispatchMessage: messaging.dispatchMessage },
+    });
+  }
+  mountApp(root, player);
 }
 
 start().catch((error: unknown) => {

@@ -1,0 +1,35 @@
+import { signal } from "@preact/signals";
+import type { StorageItem } from "../../storage";
+import { DEFAULT_THEME, isThemeId, type ThemeId } from "../model/themes";
+
+export interface ThemeRoot {
+  setAttribute(name: string, value: string): void;
+}
+
+/** The current theme, written to the root's `data-theme` and kept in storage. */
+export function createThemeStore(item: StorageItem<string>, root: ThemeRoot) {
+  const current = signal<ThemeId>(DEFAULT_THEME);
+  const apply = (id: ThemeId) => {
+    current.value = id;
+    root.setAttribute("data-theme", id);
+  };
+  let watching = false;
+  return {
+    current,
+    async init(): Promise<void> {
+      const stored = await item.getValue().catch(() => null);
+      apply(isThemeId(stored) ? stored : current.value);
+      if (watching) return;
+      watching = true;
+      item.watch((value) => {
+        if (isThemeId(value)) apply(value);
+      });
+    },
+    async set(id: ThemeId): Promise<void> {
+      apply(id);
+      await item.setValue(id).catch(() => {});
+    },
+  };
+}
+
+export type ThemeStore = ReturnType<typeof createThemeStore>;

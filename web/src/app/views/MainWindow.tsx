@@ -1,0 +1,28 @@
+import type { ModeId } from "../model/navigation";
+import { useApp } from "./context";
+import { Header } from "./Header";
+import { SettingsOverlay } from "./overlays/SettingsOverlay";
+import { SleepOverlay } from "./overlays/SleepOverlay";
+import { RadioView } from "./radio/RadioView";
+
+/** The modes whose views exist in this build, in switcher order. */
+export const AVAILABLE_MODES: readonly ModeId[] = ["radio"];
+
+export function MainWindow() {
+  const { window: win } = useApp();
+  if (!win.ready.value) return <div class="main-window loading" aria-busy="true" />;
+  const { overlayView, mode } = win.nav.value;
+  let content = null;
+  if (overlayView === "settings") content = <SettingsOverlay />;
+  else if (overlayView === "sleep") content = <SleepOverlay />;
+  else if (mode === "radio") content = <RadioView />;
+  return (
+    <div class="main-window">
+      <Header modes={AVAILABLE_MODES} />
+      {/* Rebuilt whenever the pair of overlay and mode changes. */}
+      <main class="window-content" key={`${overlayView ?? "none"}:${mode}`}>
+        {content}
+      </main>
+    </div>
+  );
+}

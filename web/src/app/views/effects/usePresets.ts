@@ -1,0 +1,21 @@
+import { useEffect, useMemo } from "preact/hooks";
+import { createPresetsController, type PresetsController } from "../../controllers/presets";
+import { useApp } from "../context";
+
+/** A presets controller for as long as the calling view is open. */
+export function usePresets(): PresetsController {
+  const { window: win } = useApp();
+  const presets = useMemo(
+    () =>
+      createPresetsController({
+        settings: () => win.effectSettings.value,
+        apply: win.editEffects,
+      }),
+    [win],
+  );
+  useEffect(() => {
+    void presets.open().catch((error: unknown) => console.error("[presets] open failed:", error));
+    return () => presets.close();
+  }, [presets]);
+  return presets;
+}
