@@ -10,13 +10,8 @@ async function start(): Promise<void> {
   messaging.initDesktopMessaging(player);
   const root = document.getElementById("app");
   if (!root) throw new Error('Page element "app" is missing.');
-  // An automated session (the end-to-end suite) reaches the controllers through this handle.
-  if (navigator.webdriver) {
-    Object.assign(window, {
-      hushwave: { player, dispatchMessage: messaging.dispatchMessage },
-    });
-  }
   mountApp(root, player);
+  if (navigator.webdriver) (await import("./automation")).installAutomationHooks();
 }
 
 start().catch((error: unknown) => {
