@@ -1,6 +1,8 @@
+import { getStoredStationCatalog, refreshStationManifest } from "./catalog/stored-catalog";
 import { defaultEffectSettings, normalize } from "./constants/effect-settings";
 import { AudioEngine } from "./engine/audio-engine";
 import { player } from "./player";
+import { addCustomStation } from "./stations/custom-stations";
 
 declare global {
   interface Window {
@@ -10,5 +12,13 @@ declare global {
 
 /** Handles for WebDriver-driven tests and benchmarks; installed only under automation. */
 export function installAutomationHooks(): void {
-  window.__hushwave = { player, AudioEngine, normalize, defaultEffectSettings };
+  window.__hushwave = {
+    player,
+    AudioEngine,
+    normalize,
+    defaultEffectSettings,
+    refreshStationManifest,
+    getStoredStationCatalog,
+    addCustomStation,
+  };
 }

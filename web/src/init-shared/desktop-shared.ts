@@ -1,3 +1,5 @@
+import { invoke } from "../host";
+import { installDeploymentSettings } from "../host/deployment";
 import { createStorage, initStorage, isStorageInitialized, MemoryStore } from "../storage";
 
 /** Installs the storage adapter over the web view's local storage. Later calls do nothing. */
@@ -5,4 +7,5 @@ export async function initDesktopShared(): Promise<void> {
   if (isStorageInitialized()) return;
   const store = typeof localStorage !== "undefined" ? localStorage : new MemoryStore();
   initStorage(createStorage(store));
+  await installDeploymentSettings(invoke);
 }
