@@ -1,7 +1,12 @@
-// The whole chain's offline render speed inside the real host's WebKitGTK engine, against a
-// plain gain rendered in the same page. Prints figures; asserts nothing about time.
+// Offline render costs inside the real host's WebKitGTK engine (each processor, then the whole
+// chain), against a plain gain rendered in the same page. Prints figures; asserts nothing about time.
 import { afterAll, beforeAll, it } from "vitest";
 import { RENDER_CHAIN_SCRIPT } from "../e2e/harness/render-chain";
+import {
+  formatProcessorCosts,
+  type ProcessorCosts,
+  RENDER_PROCESSORS_SCRIPT,
+} from "../e2e/harness/render-processors";
 import { Driver, type HostSession } from "../e2e/harness/webdriver";
 
 const SECONDS = 60;
@@ -39,4 +44,9 @@ it("prints the chain's offline speed in WebKitGTK", async () => {
       `  chain / baseline cost:  ${(chain / baseline).toFixed(1)}x`,
     ].join("\n"),
   );
+});
+
+it("prints each processor's cost in WebKitGTK", async () => {
+  const costs = await host.run<ProcessorCosts>(RENDER_PROCESSORS_SCRIPT, "/worklets/", 10, 5);
+  console.log(formatProcessorCosts("WebKitGTK", costs));
 });
