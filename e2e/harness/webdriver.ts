@@ -4,7 +4,9 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-export const HOST_BINARY = resolve(import.meta.dirname, "../../build/hushwave");
+/** The host under test; HUSHWAVE_E2E_BINARY points the suite at another build of it. */
+export const HOST_BINARY =
+  process.env.HUSHWAVE_E2E_BINARY ?? resolve(import.meta.dirname, "../../build/hushwave");
 
 async function freePort(): Promise<number> {
   return new Promise((done, fail) => {

@@ -38,6 +38,8 @@ export function mountApp(root: HTMLElement, player: Player): void {
       ]),
     restoreActivePreset,
   });
+  // Asked once, at opening, so About shows it without a late change.
+  const version = invoke<string>("plugin:app|version").catch(() => null);
   const services: AppServices = {
     window: win,
     dispatch: dispatchMessage,
@@ -47,7 +49,7 @@ export function mountApp(root: HTMLElement, player: Player): void {
         console.error("[app] opening a link failed:", error),
       );
     },
-    appVersion: () => invoke<string>("plugin:app|version").catch(() => null),
+    appVersion: () => version,
     createTestElement: () => new Audio(),
   };
   render(

@@ -123,7 +123,11 @@ export function createMainWindow(deps: MainWindowDeps) {
       player.subscribe((state) => {
         const before = previous;
         previous = state;
-        playerState.value = state;
+        // Countdowns start from the moment of the change, not from the last tick.
+        batch(() => {
+          clock.value = now();
+          playerState.value = state;
+        });
         if (before) {
           if (state.volume !== before.volume)
             void items.volume.setValue(state.volume).catch(() => {});

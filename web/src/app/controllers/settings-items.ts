@@ -7,7 +7,7 @@ export interface CrossfadeConfig {
 }
 
 /** The window's storage items; built on first use, after storage is installed. */
-function build() {
+export function createWindowItems() {
   return {
     volume: defineItem<number>("local:volume", { fallback: 0.7 }),
     isMuted: defineItem<boolean>("local:isMuted", { fallback: false }),
@@ -25,12 +25,12 @@ function build() {
   };
 }
 
-export type WindowItems = ReturnType<typeof build>;
+export type WindowItems = ReturnType<typeof createWindowItems>;
 
 let items: WindowItems | null = null;
 
 export function windowItems(): WindowItems {
-  items ??= build();
+  items ??= createWindowItems();
   return items;
 }
 

@@ -37,7 +37,7 @@ export function StationsView(props: {
 
   return (
     <div class="stations-view">
-      <div class="chip-row" role="toolbar" aria-label="Station filters">
+      <div class="chip-row scrollable" role="toolbar" aria-label="Station filters">
         {chips.map((chip) => (
           <Chip key={chip.id} active={chip.id === active} onClick={() => props.onFilter(chip.id)}>
             {chip.label}

@@ -1,0 +1,222 @@
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { click, clickStartingWith, fill, seeText } from "./harness/ui";
+import { Driver, type HostSession } from "./harness/webdriver";
+
+const SCREENSHOTS = resolve(import.meta.dirname, "../build/screenshots");
+
+/** Three seconds of white noise: broadband, so a low-pass shows plainly in the spectrum. */
+function noiseMp3(): Buffer {
+  return execFileSync("sox", [
+    "-n",
+    "-r",
+    "44100",
+    "-c",
+    "2",
+    "-t",
+    "mp3",
+    "-",
+    "synth",
+    "3",
+    "whitenoise",
+    "vol",
+    "0.5",
+  ]);
+}
+
+/** An endless stream of the clip from a loopback server, with the header Web Audio needs. */
+async function startStreamServer(): Promise<{ server: Server; url: string }> {
+  const clip = noiseMp3();
+  const server = createServer((req, res) => {
+    if (req.url !== "/noise.mp3") {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": "audio/mpeg", "Access-Control-Allow-Origin": "*" });
+    const send = () => res.write(clip);
+    send();
+    const timer = setInterval(send, 2500);
+    res.on("close", () => clearInterval(timer));
+  });
+  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+  const address = server.address();
+  const port = typeof address === "object" && address ? address.port : 0;
+  return { server, url: `http://127.0.0.1:${port}/noise.mp3` };
+}
+
+async function screenshot(host: HostSession, name: string): Promise<void> {
+  // Let transitions and the first visualizer frames settle.
+  await new Promise((r) => setTimeout(r, 400));
+  writeFileSync(join(SCREENSHOTS, `${name}.png`), await host.screenshotPng());
+}
+
+const playerState = (host: HostSession) =>
+  host.run<{
+    status: string;
+    volume: number;
+    isMuted: boolean;
+    currentStationId: string | null;
+    effectSettings: { lowPass: { enabled: boolean; intensity: number } };
+    sleepTimer: { durationMinutes: number | null; sourceMode: string } | null;
+  }>("return window.__hushwave.player.getState();");
+
+/**
+ * The mean level of the bands above 6 kHz. WebKit's analyser smooths once per read, so the
+ * level is read repeatedly and only the last reads count.
+ */
+const highBandLevel = (host: HostSession) =>
+  host.run<number>(`
+    let sum = 0, n = 0;
+    for (let i = 0; i < 60; i++) {
+      const bands = window.__hushwave.player.getFrequencyBands(16);
+      if (i >= 50) for (const b of bands.slice(4, 11)) { sum += b; n++; }
+      await new Promise((r) => setTimeout(r, 25));
+    }
+    return sum / n;
+  `);
+
+describe("the main window in radio mode", () => {
+  let driver: Driver;
+  let host: HostSession;
+  let stream: { server: Server; url: string };
+  const dataHome = mkdtempSync(join(tmpdir(), "hushwave-e2e-radio-"));
+
+  beforeAll(async () => {
+    mkdirSync(SCREENSHOTS, { recursive: true });
+    stream = await startStreamServer();
+    driver = await Driver.start({ dataHome });
+    host = await driver.launch();
+    await host.waitFor("return document.querySelector('.radio-view .player-card');");
+  });
+  afterAll(async () => {
+    await host?.close();
+    await driver?.stop();
+    stream?.server.closeAllConnections();
+    await new Promise((done) => stream?.server.close(done));
+  });
+
+  it("adds a custom stream after a live test and plays it", async () => {
+    await screenshot(host, "radio-now-playing-idle");
+    await click(host, "Stations");
+    await click(host, "Custom");
+    await seeText(host, "No custom stations yet");
+    await click(host, "Add custom stream");
+    await fill(host, "Stream URL", "ftp://127.0.0.1/noise.mp3");
+    await seeText(host, "URL must start with http:// or https://");
+    await fill(host, "Stream URL", stream.url);
+    await fill(host, "Station name", "Loopback Noise");
+    await click(host, "Test Stream");
+    await seeText(host, "Stream is working!");
+    await click(host, "Save Station");
+    await host.waitFor("return !document.querySelector('.custom-form');");
+    await screenshot(host, "radio-stations-custom");
+
+    await click(host, "Loopback Noise");
+    await host.waitFor("return window.__hushwave.player.getState().status === 'playing';", 20_000);
+    await click(host, "Playing");
+    await host.waitFor(
+      "return document.querySelector('.record.spinning') && document.querySelector('[aria-label=\"Pause\"]');",
+    );
+    const state = await playerState(host);
+    expect(state.currentStationId).toMatch(/^custom-station-\d+$/);
+    expect(await host.run("return document.querySelector('.station-title').textContent;")).toBe(
+      "Loopback Noise",
+    );
+    await screenshot(host, "radio-now-playing");
+    await click(host, "Show visualizer");
+    await host.waitFor("return document.querySelector('.visualizer canvas')?.width > 0;");
+    await screenshot(host, "radio-visualizer");
+    await click(host, "Change visualizer style");
+    await seeText(host, "Aurora");
+    await click(host, "Show player");
+    await click(host, "Stations");
+    await click(host, "All");
+    await screenshot(host, "radio-stations");
+  });
+
+  it("switches an effect on and the engine filters the stream", async () => {
+    const before = await highBandLevel(host);
+    expect(before).toBeGreaterThan(60);
+    await click(host, "Effects");
+    await click(host, "Toggle Low-Pass");
+    await host.run(`
+      const slider = document.querySelector('input[aria-label="Low-Pass intensity"]');
+      slider.value = '100';
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    `);
+    const { effectSettings } = await playerState(host);
+    expect(effectSettings.lowPass).toEqual({ enabled: true, intensity: 100 });
+    await new Promise((r) => setTimeout(r, 500));
+    const after = await highBandLevel(host);
+    expect(after).toBeLessThan(before - 40);
+    await screenshot(host, "radio-effects");
+
+    await click(host, "Disable all effects");
+    expect((await playerState(host)).effectSettings.lowPass.enabled).toBe(false);
+    await click(host, "Enable all effects");
+    expect((await playerState(host)).effectSettings.lowPass).toEqual({
+      enabled: true,
+      intensity: 100,
+    });
+  });
+
+  it("imports a pack preset and shows the notice", async () => {
+    await click(host, "Packs");
+    await clickStartingWith(host, "Rainy Night Pack");
+    await clickStartingWith(host, "Windowlight");
+    await seeText(host, "Saved Windowlight");
+    const { effectSettings } = await playerState(host);
+    expect(effectSettings.lowPass).toEqual({ enabled: true, intensity: 38 });
+    await screenshot(host, "radio-packs");
+  });
+
+  it("sets a 15-minute sleep timer shown in the header", async () => {
+    await click(host, "Sleep timer");
+    await click(host, "15m");
+    const badge = await host.waitFor<string>(
+      "const el = document.querySelector('.sleep-badge'); return el && el.title + '|' + el.textContent;",
+    );
+    expect(badge).toMatch(/^Sleep timer 1[45]:\d\d remaining\|1[45]:\d\d$/);
+    const { sleepTimer } = await playerState(host);
+    expect(sleepTimer).toMatchObject({ durationMinutes: 15, sourceMode: "radio" });
+    await seeText(host, "Will stop Radio");
+    await screenshot(host, "sleep-timer");
+    await click(host, "Cancel");
+    await host.waitFor("return !document.querySelector('.sleep-badge');");
+  });
+
+  it("finds mode, subview, volume, mute and theme as they were after a restart", async () => {
+    await click(host, "Sleep timer");
+    await click(host, "Playing");
+    await host.run(`
+      const slider = document.querySelector('input[aria-label="Volume"]');
+      slider.value = '0.42';
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    `);
+    await click(host, "Mute");
+    await click(host, "Effects");
+    await click(host, "Settings");
+    await click(host, "Forest Night");
+    await host.waitFor("return document.documentElement.dataset.theme === 'forest-dark';");
+    await screenshot(host, "settings-themes-forest-dark");
+
+    await host.close();
+    host = await driver.launch();
+    await host.waitFor("return document.querySelector('.settings-overlay .themes-grid');");
+    expect(await host.run("return document.documentElement.dataset.theme;")).toBe("forest-dark");
+    const state = await playerState(host);
+    expect(state).toMatchObject({ volume: 0.42, isMuted: true, status: "idle" });
+    await click(host, "Settings");
+    await host.waitFor("return document.querySelector('.radio-view[data-subview=\"effects\"]');");
+    expect(
+      await host.run("return document.querySelector('[aria-label=\"Unmute\"]') !== null;"),
+    ).toBe(false);
+    await click(host, "Playing");
+    await host.waitFor("return document.querySelector('[aria-label=\"Unmute\"]');");
+    await screenshot(host, "radio-now-playing-forest-dark");
+  });
+});
