@@ -1,35 +1,18 @@
-import { clamp, type EffectUnit, intensityFraction } from "./unit";
+import { FilterUnit } from "./filter-unit";
+import { clamp } from "./unit";
 
-export class LowPassUnit implements EffectUnit {
-  readonly node: BiquadFilterNode;
-  private on = true;
-
+export class LowPassUnit extends FilterUnit {
   constructor(context: BaseAudioContext) {
-    this.node = new BiquadFilterNode(context, { type: "lowpass", frequency: 2000, Q: 1 });
-  }
-
-  get input(): AudioNode {
-    return this.node;
-  }
-
-  get output(): AudioNode {
-    return this.node;
-  }
-
-  get enabled(): boolean {
-    return this.on;
-  }
-
-  // Switching on changes nothing by itself: the owner sets the intensity right after.
-  set enabled(value: boolean) {
-    this.on = value;
-    if (!value) this.node.frequency.value = 20000;
-  }
-
-  setIntensity(intensity: number): void {
-    if (!this.on) return;
-    const t = intensityFraction(intensity);
-    this.node.frequency.value = clamp(4000 - 3600 * t, 400, 4000);
-    this.node.Q.value = 1 + 4 * t;
+    super(context, {
+      type: "lowpass",
+      initial: { frequency: 2000, Q: 1 },
+      off: (node) => {
+        node.frequency.value = 20000;
+      },
+      apply: (node, t) => {
+        node.frequency.value = clamp(4000 - 3600 * t, 400, 4000);
+        node.Q.value = 1 + 4 * t;
+      },
+    });
   }
 }
