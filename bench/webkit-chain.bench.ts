@@ -18,7 +18,6 @@ let host: HostSession;
 beforeAll(async () => {
   driver = await Driver.start();
   host = await driver.launch([]);
-  await host.waitFor("return !!window.__hushwave;");
 });
 afterAll(async () => {
   await host?.close();

@@ -9,7 +9,6 @@ describe("the effect chain in the real host", () => {
   beforeAll(async () => {
     driver = await Driver.start();
     host = await driver.launch([]);
-    await host.waitFor("return !!window.__hushwave;");
   });
   afterAll(async () => {
     await host?.close();

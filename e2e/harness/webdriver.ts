@@ -150,7 +150,8 @@ export class Driver {
       },
     })) as { sessionId: string };
     const session = new HostSession(this.base, value.sessionId);
-    await session.waitFor("return document.readyState === 'complete';");
+    // The app installs its automation hooks once it has mounted: then it is ready to drive.
+    await session.waitFor("return document.readyState === 'complete' && !!window.__hushwave;");
     return session;
   }
 
