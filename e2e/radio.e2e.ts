@@ -138,6 +138,30 @@ describe("the main window in radio mode", () => {
     await screenshot(host, "radio-stations");
   });
 
+  it("steers playback with the in-window shortcuts, but not from a text field", async () => {
+    const press = (code: string, target = "document.body") =>
+      host.run(
+        `(${target}).dispatchEvent(new KeyboardEvent('keydown', { code: '${code}', key: '${code === "Space" ? " " : code}', bubbles: true, cancelable: true }));`,
+      );
+    await click(host, "Playing");
+    const volume = (await playerState(host)).volume;
+    await press("ArrowDown");
+    await host.waitFor(
+      `return window.__hushwave.player.getState().volume === ${Math.round((volume - 0.05) * 100) / 100};`,
+    );
+    await press("Space");
+    await host.waitFor("return window.__hushwave.player.getState().status === 'paused';");
+    await click(host, "Stations");
+    await click(host, "Custom");
+    await click(host, "Add custom stream");
+    await press("Space", "document.querySelector('input[aria-label=\"Station name\"]')");
+    await new Promise((r) => setTimeout(r, 300));
+    expect((await playerState(host)).status).toBe("paused");
+    await click(host, "Cancel");
+    await press("Space");
+    await host.waitFor("return window.__hushwave.player.getState().status === 'playing';", 20_000);
+  });
+
   it("switches an effect on and the engine filters the stream", async () => {
     const before = await highBandLevel(host);
     expect(before).toBeGreaterThan(60);

@@ -28,14 +28,15 @@ const TABS: readonly TabSpec<RadioSubview>[] = [
   { id: "packs", label: "Packs", icon: () => <PackIcon size={14} /> },
 ];
 
+/** Fields and lists keep their own keys; a focused slider keeps its arrows. */
 function isTypingTarget(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
-  if (target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement) return true;
-  if (target.isContentEditable) return true;
-  if (target instanceof HTMLInputElement) {
-    return !["range", "checkbox", "radio", "button", "submit"].includes(target.type);
-  }
-  return false;
+  return (
+    target instanceof HTMLInputElement ||
+    target instanceof HTMLSelectElement ||
+    target instanceof HTMLTextAreaElement ||
+    target.isContentEditable
+  );
 }
 
 function runShortcut(radio: RadioController, binding: ShortcutBinding): void {
