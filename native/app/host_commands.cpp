@@ -1,6 +1,8 @@
 #include "app/host_commands.h"
 
 #include "app/app_plugin.h"
+#include "app/http_plugin.h"
+#include "app/stream_relay_command.h"
 #include "shell/window_commands.h"
 
 namespace hushwave::app {
@@ -8,6 +10,8 @@ namespace hushwave::app {
 void register_host_commands(bridge::Dispatcher& dispatcher, HostContext& context) {
   shell::register_window_commands(dispatcher, context.panel, context.window);
   register_app_plugin(dispatcher, context.loop);
+  register_http_plugin(dispatcher, context.http_client, HttpScope(context.config_service_url));
+  register_stream_relay_command(dispatcher, context.stream_relay);
 }
 
 }  // namespace hushwave::app

@@ -2,6 +2,8 @@
 
 #include "bridge/dispatcher.h"
 #include "platform/event_loop.h"
+#include "platform/http_client.h"
+#include "platform/stream_relay.h"
 #include "platform/main_window.h"
 #include "shell/panel_state.h"
 
@@ -14,6 +16,11 @@ struct HostContext {
   platform::EventLoop& loop;
   platform::MainWindow* window = nullptr;  // null when headless
   shell::PanelState panel;
+
+  // Network: null where the build has no backend (their commands then say so).
+  platform::HttpClient* http_client = nullptr;
+  platform::StreamRelay* stream_relay = nullptr;
+  std::string config_service_url;  // empty: manifest refresh disabled
 };
 
 // Every host command and plug-in command, on the one dispatcher both transports use.

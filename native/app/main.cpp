@@ -9,10 +9,23 @@
 #include "bridge/dispatcher.h"
 #include "bridge/embedded_assets.h"
 #include "platform/linux/host_runtime.h"
+#include "platform/linux/network.h"
 
 namespace {
 
 using namespace hushwave;
+
+// The network backends live as long as the context that points at them.
+struct Network {
+  std::unique_ptr<platform::HttpClient> http = platform::linux_soup::make_http_client();
+  std::unique_ptr<platform::StreamRelay> relay = platform::linux_soup::make_stream_relay();
+
+  void attach(app::HostContext& context) const {
+    context.http_client = http.get();
+    context.stream_relay = relay.get();
+    context.config_service_url = app::load_deployment_settings().config_service_url;
+  }
+};
 
 constexpr const char* kHelp =
     "usage: hushwave [--show] [--automation] [--screenshot PATH [--exit-after-screenshot]]\n"
@@ -29,6 +42,8 @@ int run_invoke(const std::vector<std::string>& words) {
   bridge::WorkerPool pool;
   bridge::Dispatcher dispatcher(*loop, pool, app::main_window_may_call);
   app::HostContext context(*loop);
+  Network network;
+  network.attach(context);
   app::register_host_commands(dispatcher, context);
   return app::run_headless_invoke(std::get<app::InvokeOptions>(parsed), dispatcher, *loop, std::cin, std::cout,
                                   std::cerr);
@@ -75,6 +90,8 @@ int main(int argc, char** argv) {
   bridge::WorkerPool pool;
   bridge::Dispatcher dispatcher(*loop, pool, app::main_window_may_call);
   app::HostContext context(*loop);
+  Network network;
+  network.attach(context);
   return platform::linux_gtk::run_gui_host(config, options, *loop, dispatcher, embedded::bundle(),
                                            [&](platform::MainWindow& window) {
                                              context.window = &window;

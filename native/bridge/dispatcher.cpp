@@ -1,17 +1,68 @@
 #include "bridge/dispatcher.h"
 
+#include <atomic>
+#include <memory>
+
 namespace hushwave::bridge {
+namespace {
+
+// Turns whatever a handler throws into its error text; nothing may cross into C callbacks.
+template <typename Run>
+Reply guarded(const std::string& name, Run&& run) {
+  try {
+    return run();
+  } catch (const ArgumentError& e) {
+    return Reply::failure(e.what());
+  } catch (const std::exception& e) {
+    return Reply::failure("Command " + name + " failed: " + e.what());
+  } catch (...) {
+    return Reply::failure("Command " + name + " failed");
+  }
+}
+
+// Delivers an asynchronous command's first answer on the loop; a handler that drops its
+// responder without answering still gets the page's promise settled.
+class Responder {
+ public:
+  Responder(platform::EventLoop& loop, std::string name, std::function<void(Reply)> done)
+      : loop_(loop), name_(std::move(name)), done_(std::move(done)) {}
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder() { answer(Reply::failure("Command " + name_ + " ended without an answer")); }
+
+  void answer(Reply reply) {
+    if (answered_.exchange(true)) return;
+    loop_.post([done = std::move(done_), reply = std::move(reply)] { done(reply); });
+  }
+
+ private:
+  platform::EventLoop& loop_;
+  std::string name_;
+  std::function<void(Reply)> done_;
+  std::atomic<bool> answered_{false};
+};
+
+}  // namespace
 
 Dispatcher::Dispatcher(platform::EventLoop& loop, WorkerPool& pool, PermissionCheck permitted)
     : loop_(loop), pool_(pool), permitted_(std::move(permitted)) {}
 
 void Dispatcher::add_command(std::string name, Handler handler, RunOn run_on) {
-  commands_.insert_or_assign(std::move(name), Entry{std::move(handler), run_on});
+  commands_.insert_or_assign(std::move(name), Entry{std::move(handler), run_on, {}});
 }
 
 void Dispatcher::add_plugin_command(const std::string& plugin, const std::string& command, Handler handler,
                                     RunOn run_on) {
   add_command("plugin:" + plugin + "|" + command, std::move(handler), run_on);
+}
+
+void Dispatcher::add_async_command(std::string name, AsyncHandler handler) {
+  commands_.insert_or_assign(std::move(name), Entry{{}, RunOn::Main, std::move(handler)});
+}
+
+void Dispatcher::add_async_plugin_command(const std::string& plugin, const std::string& command,
+                                          AsyncHandler handler) {
+  add_async_command("plugin:" + plugin + "|" + command, std::move(handler));
 }
 
 bool Dispatcher::has_command(std::string_view name) const { return commands_.find(name) != commands_.end(); }
@@ -35,16 +86,22 @@ std::variant<const Dispatcher::Entry*, std::string> Dispatcher::resolve(const st
 
 Reply Dispatcher::run_handler(const Entry& entry, const std::string& name, const Json& args,
                               const ChannelResolver& resolver) {
-  // Nothing a handler throws may cross into the toolkit's C callbacks.
-  try {
-    return entry.handler(Args(name, args, resolver));
-  } catch (const ArgumentError& e) {
-    return Reply::failure(e.what());
-  } catch (const std::exception& e) {
-    return Reply::failure("Command " + name + " failed: " + e.what());
-  } catch (...) {
-    return Reply::failure("Command " + name + " failed");
-  }
+  return guarded(name, [&] { return entry.handler(Args(name, args, resolver)); });
+}
+
+void Dispatcher::start_async(const Entry& entry, Request request, ChannelResolver resolver,
+                             std::function<void(Reply)> done) {
+  loop_.post([this, &entry, request = std::move(request), resolver = std::move(resolver), done = std::move(done)] {
+    auto responder = std::make_shared<Responder>(loop_, request.cmd, done);
+    Reply early = guarded(request.cmd, [&] {
+      entry.async(Args(request.cmd, request.args, resolver), [responder](Reply reply) {
+        responder->answer(std::move(reply));
+      });
+      return Reply::success();
+    });
+    // Only a throw produces an answer here; a normal return leaves it to the handler.
+    if (!early.ok) responder->answer(std::move(early));
+  });
 }
 
 void Dispatcher::dispatch(Request request, ChannelResolver resolver, std::function<void(Reply)> done) {
@@ -54,6 +111,10 @@ void Dispatcher::dispatch(Request request, ChannelResolver resolver, std::functi
     return;
   }
   const Entry& entry = *std::get<const Entry*>(found);
+  if (entry.async) {
+    start_async(entry, std::move(request), std::move(resolver), std::move(done));
+    return;
+  }
   if (entry.run_on == RunOn::Main) {
     loop_.post([&entry, request = std::move(request), resolver = std::move(resolver), done = std::move(done)] {
       done(run_handler(entry, request.cmd, request.args, resolver));

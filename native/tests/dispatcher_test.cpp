@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "test_host.h"
@@ -81,4 +82,42 @@ TEST(Dispatcher, RepliesArriveAfterDispatchReturns) {
   EXPECT_FALSE(replied);  // never re-entrant into the caller
   host.loop.run_until_idle();
   EXPECT_TRUE(replied);
+}
+
+TEST(Dispatcher, AsyncCommandsAnswerOnceOnTheLoopWhateverThreadResponds) {
+  TestHost host;
+  std::jthread responder_thread;
+  host.dispatcher.add_async_command("later", [&](const hushwave::bridge::Args& args, hushwave::bridge::Respond respond) {
+    auto n = args.required<std::int64_t>("n");
+    responder_thread = std::jthread([respond, n] {
+      respond(Reply::success(n * 2));
+      respond(Reply::failure("second answer"));
+    });
+  });
+  host.dispatcher.add_async_command("drops", [](const hushwave::bridge::Args&, hushwave::bridge::Respond) {});
+  host.dispatcher.add_async_command("throws", [](const hushwave::bridge::Args&, hushwave::bridge::Respond) {
+    throw std::runtime_error("no socket");
+  });
+
+  auto main_thread = std::this_thread::get_id();
+  std::thread::id done_on;
+  std::optional<Reply> later;
+  int answers = 0;
+  host.dispatcher.dispatch({"later", Json{{"n", 21}}}, {}, [&](Reply r) {
+    done_on = std::this_thread::get_id();
+    ++answers;
+    later = std::move(r);
+  });
+  while (!later) {
+    if (host.loop.run_until_idle() == 0) std::this_thread::yield();
+  }
+  responder_thread.join();
+  host.loop.run_until_idle();
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(later->value, 42);
+  EXPECT_EQ(done_on, main_thread);
+
+  EXPECT_EQ(host.call("later", Json{{"n", "x"}}).error, "invalid args `n` for command `later`: expected an integer");
+  EXPECT_EQ(host.call("drops").error, "Command drops ended without an answer");
+  EXPECT_EQ(host.call("throws").error, "Command throws failed: no socket");
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/http_scope.h"
+#include "bridge/dispatcher.h"
+#include "platform/http_client.h"
+
+namespace hushwave::app {
+
+// The whole request, redirects included, is abandoned after this long.
+inline constexpr std::chrono::milliseconds kHttpFetchTimeout{8000};
+
+// plugin:http|fetch {url, method?, headers?} → {status, ok, headers, body}: a GET inside `scope`,
+// answered asynchronously. `client` may be null (builds without a network backend).
+void register_http_plugin(bridge::Dispatcher& dispatcher, platform::HttpClient* client, HttpScope scope);
+
+}  // namespace hushwave::app

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "bridge/dispatcher.h"
+#include "platform/stream_relay.h"
+
+namespace hushwave::app {
+
+// get_stream_relay → {baseUrl}: the front end plays baseUrl + encodeURIComponent(streamUrl).
+// Starts the relay on first call. `relay` may be null (builds without a network backend).
+void register_stream_relay_command(bridge::Dispatcher& dispatcher, platform::StreamRelay* relay);
+
+}  // namespace hushwave::app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/url.h"
+
+namespace hushwave::platform {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// A GET request. `url` has been vetted by the caller; `vet_redirect` vets every redirect target
+// (a refusal ends the request with that text).
+struct HttpRequest {
+  std::string url;
+  HttpHeaders headers;
+  std::chrono::milliseconds timeout{0};  // the whole request, redirects included; 0: none
+  bridge::UrlVetter vet_redirect;
+};
+
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;  // names in lower case, as received
+  std::string body;
+};
+
+struct HttpResult {
+  std::optional<HttpResponse> response;
+  std::string error;  // set when there is no response; says "timed out" for a time-out
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Call on the main loop's thread. `done` runs there exactly once, never inside this call.
+  virtual void fetch(HttpRequest request, std::function<void(HttpResult)> done) = 0;
+};
+
+}  // namespace hushwave::platform

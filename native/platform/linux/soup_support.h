@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bridge/url.h"
+#include "platform/http_client.h"
+
+namespace hushwave::platform::linux_soup {
+
+template <typename T>
+struct GObjectDeleter {
+  void operator()(T* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+template <typename T>
+GObjectPtr<T> adopt(T* p) {
+  return GObjectPtr<T>(p);
+}
+template <typename T>
+GObjectPtr<T> retain(T* p) {
+  return GObjectPtr<T>(p ? static_cast<T*>(g_object_ref(p)) : nullptr);
+}
+
+struct GErrorDeleter {
+  void operator()(GError* e) const {
+    if (e) g_error_free(e);
+  }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+// A C++ callable as the user data of a GIO async call. GIO calls back exactly once, cancelled
+// or not, so the box is always reclaimed.
+using AsyncDone = std::function<void(GObject* source, GAsyncResult* result)>;
+gpointer box_async(AsyncDone done);
+void run_async(GObject* source, GAsyncResult* result, gpointer boxed);
+
+// Runs `task` once from the default main context, after the current callback returns.
+void run_soon(std::function<void()> task);
+
+struct SendResult {
+  GObjectPtr<SoupMessage> message;  // the final response's message
+  GObjectPtr<GInputStream> body;
+  std::string error;                // set when there is no response
+  bool cancelled = false;
+};
+
+// GET `url`, following redirects here rather than in libsoup so that every target is vetted
+// first; a refused target ends the request. Call on the main context's thread.
+void send_following_redirects(SoupSession* session, std::string url, const HttpHeaders& headers,
+                              GCancellable* cancellable, bridge::UrlVetter vet, std::function<void(SendResult)> done);
+
+}  // namespace hushwave::platform::linux_soup

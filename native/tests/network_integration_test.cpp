@@ -1,0 +1,423 @@
+// The real libsoup client and relay on the GLib default main context, as under `hushwave invoke`,
+// against loopback servers run by the test itself.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "app/http_plugin.h"
+#include "app/permissions.h"
+#include "app/stream_relay_command.h"
+#include "bridge/dispatcher.h"
+#include "platform/linux/glib_event_loop.h"
+#include "platform/linux/network.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using hushwave::Json;
+using hushwave::bridge::Reply;
+using Clock = std::chrono::steady_clock;
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  Fd& operator=(Fd&&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool send_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Waits up to `limit` for the peer to close; true when it did.
+bool peer_closed_within(int fd, std::chrono::milliseconds limit) {
+  auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      char c;
+      if (::recv(fd, &c, 1, MSG_DONTWAIT) <= 0) return true;
+    }
+  }
+  return false;
+}
+
+struct Request {
+  std::string method, path;
+  std::map<std::string, std::string> headers;  // lower-case names
+};
+
+// A loopback HTTP/1.0-style server: one thread per connection, one handler per path.
+class TestServer {
+ public:
+  using Handler = std::function<void(const Request&, int fd)>;
+
+  TestServer() : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int one = 1;
+    ::setsockopt(listener_.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(listener_.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_.fd, 16) != 0) {
+      throw std::runtime_error("cannot listen");
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_.fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    acceptor_ = std::jthread([this] { accept_loop(); });
+  }
+
+  ~TestServer() {
+    stopping_ = true;
+    ::shutdown(listener_.fd, SHUT_RDWR);
+    acceptor_.join();
+    std::lock_guard lock(mutex_);
+    connections_.clear();  // joins
+  }
+
+  void on(const std::string& path, Handler handler) { handlers_[path] = std::move(handler); }
+  int port() const { return port_; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  bool stopping() const { return stopping_; }
+
+  std::optional<Request> last(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto it = seen_.find(path);
+    return it == seen_.end() ? std::nullopt : std::optional(it->second);
+  }
+
+ private:
+  void accept_loop() {
+    while (!stopping_) {
+      int fd = ::accept(listener_.fd, nullptr, nullptr);
+      if (fd < 0) return;
+      std::lock_guard lock(mutex_);
+      connections_.emplace_back([this, conn = std::make_shared<Fd>(fd)] { serve(conn->fd); });
+    }
+  }
+
+  void serve(int fd) {
+    std::string head;
+    char buf[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      head.append(buf, static_cast<std::size_t>(n));
+    }
+    Request request;
+    std::istringstream lines(head.substr(0, head.find("\r\n\r\n")));
+    std::string line;
+    std::getline(lines, line);
+    std::istringstream first(line);
+    first >> request.method >> request.path;
+    while (std::getline(lines, line)) {
+      auto colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      std::string name = line.substr(0, colon);
+      for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      auto value = line.substr(colon + 1);
+      value.erase(0, value.find_first_not_of(' '));
+      if (!value.empty() && value.back() == '\r') value.pop_back();
+      request.headers[name] = value;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      seen_[request.path] = request;
+    }
+    auto it = handlers_.find(request.path);
+    if (it == handlers_.end()) {
+      send_all(fd, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    } else {
+      it->second(request, fd);
+    }
+  }
+
+  Fd listener_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::map<std::string, Handler> handlers_;
+  std::mutex mutex_;
+  std::map<std::string, Request> seen_;
+  std::vector<std::jthread> connections_;
+  std::jthread acceptor_;
+};
+
+struct Response {
+  int status = 0;
+  std::map<std::string, std::string> headers;
+  std::string body;  // raw, as received (chunk framing included)
+};
+
+// A plain blocking GET that reads at most `max_body` bytes of body, then hangs up.
+Response raw_get(const std::string& url, std::size_t max_body = 1 << 20, const std::string& method = "GET") {
+  std::smatch m;
+  std::regex shape(R"(http://127\.0\.0\.1:(\d+)(/.*))");
+  if (!std::regex_match(url, m, shape)) throw std::runtime_error("bad test url " + url);
+  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(std::stoi(m[1])));
+  if (::connect(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+  send_all(fd.fd, method + " " + std::string(m[2]) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  std::string data;
+  char buf[16384];
+  Response r;
+  std::size_t body_start = std::string::npos;
+  while (body_start == std::string::npos || data.size() - body_start < max_body) {
+    ssize_t n = ::recv(fd.fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+    if (body_start == std::string::npos && data.find("\r\n\r\n") != std::string::npos) {
+      body_start = data.find("\r\n\r\n") + 4;
+    }
+  }
+  if (body_start == std::string::npos) return r;
+  std::istringstream lines(data.substr(0, body_start - 4));
+  std::string line, version;
+  std::getline(lines, line);
+  std::istringstream(line) >> version >> r.status;
+  while (std::getline(lines, line)) {
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    r.headers[name] = value;
+  }
+  r.body = data.substr(body_start);
+  return r;
+}
+
+std::string encode_component(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || std::string_view("-_.!~*'()").find(char(c)) != std::string_view::npos) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The http plug-in and the relay command on the real backends and a real GLib loop.
+struct NetHost {
+  hushwave::platform::linux_glib::GlibEventLoop loop;
+  hushwave::bridge::WorkerPool pool{1};
+  hushwave::bridge::Dispatcher dispatcher{loop, pool, hushwave::app::main_window_may_call};
+  std::unique_ptr<hushwave::platform::HttpClient> http = hushwave::platform::linux_soup::make_http_client();
+  std::unique_ptr<hushwave::platform::StreamRelay> relay = hushwave::platform::linux_soup::make_stream_relay();
+
+  explicit NetHost(const std::string& config_url) {
+    hushwave::app::register_http_plugin(dispatcher, http.get(), hushwave::app::HttpScope(config_url));
+    hushwave::app::register_stream_relay_command(dispatcher, relay.get());
+  }
+
+  Reply call(const std::string& cmd, const Json& args = Json::object()) {
+    std::optional<Reply> reply;
+    dispatcher.dispatch({cmd, args}, {}, [&](Reply r) {
+      reply = std::move(r);
+      loop.quit();
+    });
+    loop.run();
+    return *reply;
+  }
+
+  // Runs `work` on another thread while the loop serves the relay.
+  template <typename Work>
+  auto off_loop(Work work) {
+    auto result = std::async(std::launch::async, [&] {
+      auto value = work();
+      loop.post([this] { loop.quit(); });
+      return value;
+    });
+    loop.run();
+    return result.get();
+  }
+
+  std::string relay_base() {
+    auto reply = call("get_stream_relay");
+    if (!reply.ok) throw std::runtime_error(reply.error);
+    return reply.value["baseUrl"].get<std::string>();
+  }
+};
+
+const char* kManifest = R"({"version":7,"stations":[{"id":"loopback","name":"Loopback FM"}]})";
+
+}  // namespace
+
+TEST(HttpPluginIntegration, FetchesAManifestFromTheLoopbackOverride) {
+  TestServer server;
+  server.on("/config/stations.json", [](const Request&, int fd) {
+    send_all(fd, std::string("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n") + kManifest);
+  });
+  server.on("/config/moved.json", [&](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 302 Found\r\nLocation: /config/stations.json\r\n\r\n");
+  });
+  server.on("/config/away.json", [&](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.2:" + std::to_string(server.port()) +
+                     "/config/stations.json\r\n\r\n");
+  });
+  NetHost host(server.url(""));
+
+  auto reply = host.call("plugin:http|fetch", {{"url", server.url("/config/stations.json")},
+                                               {"method", "GET"},
+                                               {"headers", {{"Accept", "application/json"}}}});
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.value["status"], 200);
+  EXPECT_EQ(reply.value["ok"], true);
+  EXPECT_EQ(reply.value["headers"]["content-type"], "application/json");
+  EXPECT_EQ(Json::parse(reply.value["body"].get<std::string>())["version"], 7);
+  auto seen = server.last("/config/stations.json");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->headers["accept"], "application/json");
+  EXPECT_EQ(seen->headers["cache-control"], "no-cache");
+
+  auto moved = host.call("plugin:http|fetch", {{"url", server.url("/config/moved.json")}});
+  ASSERT_TRUE(moved.ok) << moved.error;
+  EXPECT_EQ(Json::parse(moved.value["body"].get<std::string>())["version"], 7);
+
+  auto away = host.call("plugin:http|fetch", {{"url", server.url("/config/away.json")}});
+  EXPECT_FALSE(away.ok);
+  EXPECT_NE(away.error.find("Redirect refused"), std::string::npos) << away.error;
+}
+
+TEST(HttpPluginIntegration, AbandonsARequestThatTakesLongerThanEightSeconds) {
+  TestServer server;
+  std::atomic<long long> hung_up_after_ms{-1};
+  server.on("/config/slow.json", [&](const Request&, int fd) {
+    auto start = Clock::now();
+    if (peer_closed_within(fd, 9s)) {
+      hung_up_after_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      return;
+    }
+    send_all(fd, std::string("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n") + kManifest);
+  });
+  NetHost host(server.url(""));
+
+  auto start = Clock::now();
+  auto reply = host.call("plugin:http|fetch", {{"url", server.url("/config/slow.json")}});
+  auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_FALSE(reply.ok);
+  EXPECT_NE(reply.error.find("timed out"), std::string::npos) << reply.error;
+  EXPECT_GE(elapsed, 7.5);
+  EXPECT_LE(elapsed, 9.0);
+  // Really aborted: the server saw the connection close before it would have answered.
+  for (int i = 0; i < 40 && hung_up_after_ms < 0; ++i) std::this_thread::sleep_for(25ms);
+  EXPECT_GE(hung_up_after_ms, 7500);
+  EXPECT_LT(hung_up_after_ms, 9000);
+}
+
+TEST(StreamRelayIntegration, StreamsAnEndlessBodyWithTheCorsHeaderAndHangsUpUpstream) {
+  TestServer server;
+  std::atomic<bool> upstream_gone{false};
+  std::atomic<std::size_t> upstream_sent{0};
+  server.on("/live", [&](const Request&, int fd) {
+    // No CORS header, no length: a radio stream.
+    if (!send_all(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Loopback FM\r\n\r\n")) return;
+    std::string chunk(8192, '\x55');
+    while (!server.stopping()) {
+      if (!send_all(fd, chunk)) {
+        upstream_gone = true;
+        return;
+      }
+      upstream_sent += chunk.size();
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  NetHost host("");
+  auto base = host.relay_base();
+  EXPECT_TRUE(std::regex_match(base, std::regex(R"(http://127\.0\.0\.1:\d+/[0-9a-f]{64}/stream\?url=)"))) << base;
+  EXPECT_EQ(host.relay_base(), base);  // one relay per run
+
+  const std::size_t want = 512 * 1024;
+  auto response = host.off_loop([&] { return raw_get(base + encode_component(server.url("/live")), want); });
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.headers["access-control-allow-origin"], "*");
+  EXPECT_EQ(response.headers["content-type"], "audio/mpeg");
+  EXPECT_EQ(response.headers["icy-name"], "Loopback FM");
+  EXPECT_GE(response.body.size(), want);
+  EXPECT_NE(response.body.find(std::string(1024, '\x55')), std::string::npos);
+
+  // The client hung up: the relay must stop reading upstream.
+  auto gone = host.off_loop([&] {
+    for (int i = 0; i < 200 && !upstream_gone; ++i) std::this_thread::sleep_for(25ms);
+    return upstream_gone.load();
+  });
+  EXPECT_TRUE(gone) << "upstream still sending after " << upstream_sent << " bytes";
+}
+
+TEST(StreamRelayIntegration, RefusesEverythingButTheTokenAndHttpUpstreams) {
+  TestServer server;
+  server.on("/finite", [](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/ogg\r\nContent-Length: 12\r\n\r\nhello stream");
+  });
+  server.on("/to-http", [&](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 302 Found\r\nLocation: " + server.url("/finite") + "\r\n\r\n");
+  });
+  server.on("/to-file", [](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\n");
+  });
+  NetHost host("");
+  auto base = host.relay_base();
+  auto token_start = base.find(':', 5);
+  token_start = base.find('/', token_start) + 1;
+  auto wrong_token = base;
+  wrong_token[token_start] = wrong_token[token_start] == 'a' ? 'b' : 'a';
+
+  struct Case {
+    std::string url;
+    std::string method;
+    int status;
+  };
+  const Case cases[] = {
+      {wrong_token + encode_component(server.url("/finite")), "GET", 404},
+      {base.substr(0, base.find("/stream?")) + "/other?url=" + encode_component(server.url("/finite")), "GET", 404},
+      {base + encode_component("file:///etc/passwd"), "GET", 400},
+      {base + encode_component("data:audio/mpeg;base64,AAAA"), "GET", 400},
+      {base.substr(0, base.find("?")), "GET", 400},
+      {base + encode_component(server.url("/finite")), "POST", 405},
+      {base + encode_component(server.url("/to-file")), "GET", 502},
+      {base + encode_component(server.url("/to-http")), "GET", 200},
+  };
+  for (const auto& c : cases) {
+    auto response = host.off_loop([&] { return raw_get(c.url, 1 << 20, c.method); });
+    EXPECT_EQ(response.status, c.status) << c.method << " " << c.url << "\n" << response.body;
+    if (c.status == 200) {
+      EXPECT_EQ(response.headers["access-control-allow-origin"], "*");
+      EXPECT_NE(response.body.find("hello stream"), std::string::npos);
+    }
+    if (c.status == 502) {
+      EXPECT_NE(response.body.find("Redirect refused"), std::string::npos) << response.body;
+    }
+  }
+  EXPECT_FALSE(server.last("/etc/passwd"));
+}
