@@ -69,9 +69,15 @@ export function addBroadcastListener(listener: BroadcastListener): () => void {
   return () => globalThis.browser?.runtime.onMessage.removeListener(listener);
 }
 
-/** Synchronous, in registration order; a throwing listener ends this record's delivery. */
+/** Synchronous, in registration order; one view's failing listener does not deafen the others. */
 function broadcast(record: Broadcast): void {
-  for (const listener of [...listeners]) listener(record);
+  for (const listener of [...listeners]) {
+    try {
+      listener(record);
+    } catch (error) {
+      console.error(`[messaging] ${record.type} listener failed:`, error);
+    }
+  }
 }
 
 const idleHandler: MessageHandler = async () => undefined;
@@ -125,12 +131,7 @@ export function createMessageHandler(
     feed = null;
   };
   const sendBands = () => {
-    const bands = player.getFrequencyBands(VISUALIZER_BANDS);
-    try {
-      broadcast({ type: "VISUALIZER_DATA", bands });
-    } catch (error) {
-      console.error("[visualizer] listener failed:", error);
-    }
+    broadcast({ type: "VISUALIZER_DATA", bands: player.getFrequencyBands(VISUALIZER_BANDS) });
   };
 
   const handle = async (message: Message): Promise<unknown> => {

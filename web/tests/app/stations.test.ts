@@ -126,7 +126,8 @@ describe("previous and next", () => {
     ["somafm-cliqhop", 1, stations[0]?.id],
     ["somafm-fluid", -1, stations.at(-1)?.id],
     ["custom-station-1", 1, stations[0]?.id],
-    ["custom-station-1", -1, stations.at(-2)?.id],
+    ["custom-station-1", -1, stations.at(-1)?.id],
+    [null, -1, stations.at(-1)?.id],
   ];
   it.each(cases)("from %s step %i → %s", (from, step, expected) => {
     expect(adjacentStation(stations, from, step)?.id).toBe(expected);

@@ -133,15 +133,21 @@ describe("message controller", () => {
     ]);
   });
 
-  it("a throwing listener ends that record's delivery", () => {
+  it("a throwing listener is logged and the later ones still hear the record", () => {
     initDesktopMessaging(player);
     const seen: string[] = [];
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
     addBroadcastListener(() => {
       throw new Error("boom");
     });
     addBroadcastListener(() => seen.push("later"));
     player.emit({ volume: 0.2 });
-    expect(seen).toEqual([]);
+    expect(seen).toEqual(["later"]);
+    expect(error).toHaveBeenCalledWith(
+      "[messaging] STATE_UPDATE listener failed:",
+      expect.any(Error),
+    );
+    error.mockRestore();
   });
 
   it("feeds 16 bands while the visualizer runs, and stops", async () => {

@@ -114,7 +114,10 @@ export function displayStation(
   return catalog.find((s) => s.id === id) ?? custom.find((s) => s.id === id) ?? null;
 }
 
-/** Previous (−1) or next (+1) over the catalog, wrapping; custom stations are not stepped through. */
+/**
+ * Previous (−1) or next (+1) over the catalog, wrapping; custom stations are not stepped through.
+ * From a station outside the catalog, next is the first station and previous the last.
+ */
 export function adjacentStation(
   catalog: readonly Station[],
   displayId: string | null,
@@ -123,6 +126,7 @@ export function adjacentStation(
   const n = catalog.length;
   if (n === 0) return null;
   const index = catalog.findIndex((s) => s.id === displayId);
+  if (index === -1) return (step === 1 ? catalog[0] : catalog[n - 1]) ?? null;
   return catalog[(index + step + n) % n] ?? null;
 }
 

@@ -39,11 +39,8 @@ export function PresetSelector(props: {
     .map((id) => library.presets.find((p) => p.id === id) ?? saved.find((p) => p.id === id))
     .filter((p): p is Preset | SavedPreset => p !== undefined);
   const tag = (id: string) =>
-    id === presets.suggestedId.value
-      ? " · Suggested"
-      : library.featuredPresetIds.includes(id)
-        ? " · Featured"
-        : "";
+    (id === presets.suggestedId.value ? " · Suggested" : "") +
+    (library.featuredPresetIds.includes(id) ? " · Featured" : "");
 
   const startNaming = () => {
     const last = presets.lastShownName.value;
