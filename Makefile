@@ -25,9 +25,10 @@ run: build
 test: build
 	@scripts/test-env scripts/run-tests
 
-# Starts the app under a virtual display, opens the panel and saves build/smoke.png.
+# Starts the app under a virtual display, opens the panel and saves build/smoke.png, then the
+# radio views under build/screenshots/.
 smoke: build
-	@scripts/test-env build/hushwave --show --screenshot build/smoke.png --exit-after-screenshot
+	@scripts/test-env scripts/smoke
 
 bench: build
 	@scripts/test-env scripts/run-bench

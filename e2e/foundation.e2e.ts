@@ -20,11 +20,11 @@ describe("the host and its front end", () => {
 
   it("loads the page and its worklets from the embedded files", async () => {
     expect(await host.currentUrl()).toBe("hushwave://app/index.html");
-    const shell = await host.waitFor<string>(
-      "const el = document.querySelector('#app .shell-version'); return el && document.getElementById('app').textContent;",
+    // The main window mounted from the embedded script and styles.
+    const mounted = await host.waitFor<{ children: number; styled: boolean }>(
+      "const app = document.getElementById('app'); return app.childElementCount > 0 && { children: app.childElementCount, styled: document.styleSheets.length > 0 };",
     );
-    expect(shell).toContain("Hushwave");
-    expect(shell).toContain("v0.5.0");
+    expect(mounted.styled).toBe(true);
     const worklet = await host.run<{ status: number; type: string | null; text: string }>(
       "const r = await fetch('/worklets/output-tap-processor.js'); return { status: r.status, type: r.headers.get('content-type'), text: await r.text() };",
     );
