@@ -10,6 +10,7 @@ import { trackFocusModality } from "./focus-modality";
 import { themeStyleSheet } from "./model/themes";
 import { AppContext, type AppServices } from "./views/context";
 import { AVAILABLE_MODES, MainWindow } from "./views/MainWindow";
+import "./styles/fonts";
 import "./styles/app.css";
 
 function installThemeSheet(): void {
