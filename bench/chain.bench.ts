@@ -30,7 +30,9 @@ it(`renders ${SECONDS} s of stereo 48 kHz through every effect`, async () => {
         for (let c = 0; c < 2; c++) {
           const data = buffer.getChannelData(c);
           for (let i = 0; i < data.length; i++) {
-            data[i] = 0.3 * Math.sin((2 * Math.PI * (220 + 110 * c) * i) / rate) + 0.1 * (Math.random() * 2 - 1);
+            data[i] =
+              0.3 * Math.sin((2 * Math.PI * (220 + 110 * c) * i) / rate) +
+              0.1 * (Math.random() * 2 - 1);
           }
         }
         const node = new AudioBufferSourceNode(context, { buffer, loop: true });
@@ -61,7 +63,9 @@ it(`renders ${SECONDS} s of stereo 48 kHz through every effect`, async () => {
 
       const baseline = async () => {
         const context = new OfflineAudioContext(2, frames, rate);
-        source(context).connect(new GainNode(context, { gain: 0.8 })).connect(context.destination);
+        source(context)
+          .connect(new GainNode(context, { gain: 0.8 }))
+          .connect(context.destination);
         return timed(context);
       };
 
