@@ -1,6 +1,7 @@
 #include "app/host_commands.h"
 
 #include "app/app_plugin.h"
+#include "app/deployment_command.h"
 #include "app/http_plugin.h"
 #include "app/stream_relay_command.h"
 #include "shell/window_commands.h"
@@ -12,6 +13,7 @@ void register_host_commands(bridge::Dispatcher& dispatcher, HostContext& context
   register_app_plugin(dispatcher, context.loop);
   register_http_plugin(dispatcher, context.http_client, HttpScope(context.config_service_url));
   register_stream_relay_command(dispatcher, context.stream_relay);
+  register_deployment_command(dispatcher, load_deployment_settings());
 }
 
 }  // namespace hushwave::app
