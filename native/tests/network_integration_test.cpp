@@ -1,9 +1,11 @@
 // The real libsoup client and relay on the GLib default main context, as under `hushwave invoke`,
 // against loopback servers run by the test itself.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -74,7 +76,7 @@ class TestServer {
  public:
   using Handler = std::function<void(const Request&, int fd)>;
 
-  TestServer() : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  TestServer() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -111,7 +113,7 @@ class TestServer {
  private:
   void accept_loop() {
     while (!stopping_) {
-      int fd = ::accept(listener_.fd, nullptr, nullptr);
+      int fd = ::accept4(listener_.fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) return;
       std::lock_guard lock(mutex_);
       connections_.emplace_back([this, conn = std::make_shared<Fd>(fd)] { serve(conn->fd); });
@@ -175,7 +177,7 @@ Response raw_get(const std::string& url, std::size_t max_body = 1 << 20, const s
   std::smatch m;
   std::regex shape(R"(http://127\.0\.0\.1:(\d+)(/.*))");
   if (!std::regex_match(url, m, shape)) throw std::runtime_error("bad test url " + url);
-  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -421,3 +423,97 @@ TEST(StreamRelayIntegration, RefusesEverythingButTheTokenAndHttpUpstreams) {
   }
   EXPECT_FALSE(server.last("/etc/passwd"));
 }
+
+#ifdef HUSHWAVE_EXE
+namespace {
+
+// `hushwave invoke` in line mode, with the configuration service address from the environment.
+class Invoke {
+ public:
+  explicit Invoke(const std::string& config_url) {
+    int to_child[2], from_child[2];
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      if (!std::string_view(*e).starts_with("HUSHWAVE_CONFIG_URL=")) env_text.emplace_back(*e);
+    }
+    env_text.push_back("HUSHWAVE_CONFIG_URL=" + config_url);
+    std::vector<char*> env;
+    for (auto& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(to_child[0], 0);
+      ::dup2(from_child[1], 1);
+      ::execle(HUSHWAVE_EXE, "hushwave", "invoke", static_cast<char*>(nullptr), env.data());
+      ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    in_.fd = to_child[1];
+    out_.fd = from_child[0];
+  }
+
+  ~Invoke() {
+    ::close(std::exchange(in_.fd, -1));  // end of input ends the run
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+
+  Json call(const Json& line) {
+    std::string text = line.dump() + "\n";
+    for (std::string_view rest = text; !rest.empty();) {
+      ssize_t n = ::write(in_.fd, rest.data(), rest.size());
+      if (n <= 0) throw std::runtime_error("hushwave invoke stopped reading");
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    auto end = Clock::now() + 15s;
+    while (buffer_.find('\n') == std::string::npos && Clock::now() < end) {
+      pollfd p{out_.fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char chunk[4096];
+      ssize_t n = ::read(out_.fd, chunk, sizeof chunk);
+      if (n <= 0) break;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+    auto newline = buffer_.find('\n');
+    if (newline == std::string::npos) throw std::runtime_error("no answer from hushwave invoke");
+    auto answer = buffer_.substr(0, newline);
+    buffer_.erase(0, newline + 1);
+    return Json::parse(answer);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  Fd in_, out_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+TEST(HushwaveInvoke, FetchesThroughTheConfiguredServiceAndRelaysAStream) {
+  TestServer server;
+  server.on("/config/stations.json", [](const Request&, int fd) {
+    send_all(fd, std::string("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n") + kManifest);
+  });
+  server.on("/live", [&](const Request&, int fd) {
+    if (!send_all(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n")) return;
+    std::string chunk(8192, '\x55');
+    while (!server.stopping() && send_all(fd, chunk)) std::this_thread::sleep_for(2ms);
+  });
+  Invoke invoke(server.url(""));
+
+  auto fetched = invoke.call({{"cmd", "plugin:http|fetch"}, {"args", {{"url", server.url("/config/stations.json")}}}});
+  ASSERT_EQ(fetched["ok"], true) << fetched.dump();
+  EXPECT_EQ(Json::parse(fetched["value"]["body"].get<std::string>())["version"], 7);
+  auto outside = invoke.call({{"cmd", "plugin:http|fetch"}, {"args", {{"url", "https://config.example.com/"}}}});
+  EXPECT_EQ(outside["ok"], false);
+
+  auto relay = invoke.call({{"cmd", "get_stream_relay"}});
+  ASSERT_EQ(relay["ok"], true) << relay.dump();
+  auto response = raw_get(relay["value"]["baseUrl"].get<std::string>() + encode_component(server.url("/live")), 65536);
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.headers["access-control-allow-origin"], "*");
+  EXPECT_GE(response.body.size(), 65536u);
+}
+#endif
