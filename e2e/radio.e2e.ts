@@ -1,52 +1,12 @@
-import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
-import { createServer, type Server } from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { LoopbackRadio } from "./harness/loopback-radio";
 import { click, clickStartingWith, fill, seeText } from "./harness/ui";
 import { Driver, type HostSession } from "./harness/webdriver";
 
 const SCREENSHOTS = resolve(import.meta.dirname, "../build/screenshots");
-
-/** Three seconds of white noise: broadband, so a low-pass shows plainly in the spectrum. */
-function noiseMp3(): Buffer {
-  return execFileSync("sox", [
-    "-n",
-    "-r",
-    "44100",
-    "-c",
-    "2",
-    "-t",
-    "mp3",
-    "-",
-    "synth",
-    "3",
-    "whitenoise",
-    "vol",
-    "0.5",
-  ]);
-}
-
-/** An endless stream of the clip from a loopback server, with the header Web Audio needs. */
-async function startStreamServer(): Promise<{ server: Server; url: string }> {
-  const clip = noiseMp3();
-  const server = createServer((req, res) => {
-    if (req.url !== "/noise.mp3") {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { "Content-Type": "audio/mpeg", "Access-Control-Allow-Origin": "*" });
-    const send = () => res.write(clip);
-    send();
-    const timer = setInterval(send, 2500);
-    res.on("close", () => clearInterval(timer));
-  });
-  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
-  const address = server.address();
-  const port = typeof address === "object" && address ? address.port : 0;
-  return { server, url: `http://127.0.0.1:${port}/noise.mp3` };
-}
 
 async function screenshot(host: HostSession, name: string): Promise<void> {
   // Let transitions and the first visualizer frames settle.
@@ -82,12 +42,15 @@ const highBandLevel = (host: HostSession) =>
 describe("the main window in radio mode", () => {
   let driver: Driver;
   let host: HostSession;
-  let stream: { server: Server; url: string };
+  // White noise: broadband, so a low-pass shows plainly in the spectrum.
+  const radio = new LoopbackRadio("whitenoise");
+  const stream = { url: "" };
   const dataHome = mkdtempSync(join(tmpdir(), "hushwave-e2e-radio-"));
 
   beforeAll(async () => {
     mkdirSync(SCREENSHOTS, { recursive: true });
-    stream = await startStreamServer();
+    await radio.start();
+    stream.url = `${radio.base}/stream.mp3`;
     driver = await Driver.start({ dataHome });
     host = await driver.launch();
     await host.waitFor("return document.querySelector('.radio-view .player-card');");
@@ -95,8 +58,7 @@ describe("the main window in radio mode", () => {
   afterAll(async () => {
     await host?.close();
     await driver?.stop();
-    stream?.server.closeAllConnections();
-    await new Promise((done) => stream?.server.close(done));
+    await radio.stop();
   });
 
   it("adds a custom stream after a live test and plays it", async () => {
@@ -105,7 +67,7 @@ describe("the main window in radio mode", () => {
     await click(host, "Custom");
     await seeText(host, "No custom stations yet");
     await click(host, "Add custom stream");
-    await fill(host, "Stream URL", "ftp://127.0.0.1/noise.mp3");
+    await fill(host, "Stream URL", "ftp://127.0.0.1/stream.mp3");
     await seeText(host, "URL must start with http:// or https://");
     await fill(host, "Stream URL", stream.url);
     await fill(host, "Station name", "Loopback Noise");
