@@ -27,6 +27,18 @@ struct Network {
   }
 };
 
+// Everything the commands need, built the same way for the window and for headless runs.
+struct Host {
+  std::unique_ptr<platform::EventLoop> loop = platform::linux_gtk::make_main_loop();
+  bridge::WorkerPool pool;
+  bridge::Dispatcher dispatcher{*loop, pool, app::main_window_may_call};
+  app::HostContext context{*loop};
+  Network network;
+
+  Host() { network.attach(context); }
+  void register_commands() { app::register_host_commands(dispatcher, context); }
+};
+
 constexpr const char* kHelp =
     "usage: hushwave [--show] [--automation] [--screenshot PATH [--exit-after-screenshot]]\n"
     "       hushwave invoke [NAME [JSON-ARGS]] [--for SECONDS]\n"
@@ -38,15 +50,10 @@ int run_invoke(const std::vector<std::string>& words) {
     std::cerr << *usage << '\n';
     return 2;
   }
-  auto loop = platform::linux_gtk::make_main_loop();
-  bridge::WorkerPool pool;
-  bridge::Dispatcher dispatcher(*loop, pool, app::main_window_may_call);
-  app::HostContext context(*loop);
-  Network network;
-  network.attach(context);
-  app::register_host_commands(dispatcher, context);
-  return app::run_headless_invoke(std::get<app::InvokeOptions>(parsed), dispatcher, *loop, std::cin, std::cout,
-                                  std::cerr);
+  Host host;
+  host.register_commands();
+  return app::run_headless_invoke(std::get<app::InvokeOptions>(parsed), host.dispatcher, *host.loop, std::cin,
+                                  std::cout, std::cerr);
 }
 
 }  // namespace
@@ -86,15 +93,10 @@ int main(int argc, char** argv) {
                  "or use `hushwave invoke` for headless commands.\n";
     return 1;
   }
-  auto loop = platform::linux_gtk::make_main_loop();
-  bridge::WorkerPool pool;
-  bridge::Dispatcher dispatcher(*loop, pool, app::main_window_may_call);
-  app::HostContext context(*loop);
-  Network network;
-  network.attach(context);
-  return platform::linux_gtk::run_gui_host(config, options, *loop, dispatcher, embedded::bundle(),
+  Host host;
+  return platform::linux_gtk::run_gui_host(config, options, *host.loop, host.dispatcher, embedded::bundle(),
                                            [&](platform::MainWindow& window) {
-                                             context.window = &window;
-                                             app::register_host_commands(dispatcher, context);
+                                             host.context.window = &window;
+                                             host.register_commands();
                                            });
 }
