@@ -4,11 +4,15 @@
 #include "app/deployment_command.h"
 #include "app/http_plugin.h"
 #include "app/stream_relay_command.h"
+#include "capture/commands.h"
+#include "output/commands.h"
 #include "shell/window_commands.h"
 
 namespace hushwave::app {
 
 void register_host_commands(bridge::Dispatcher& dispatcher, HostContext& context) {
+  capture::register_capture_commands(dispatcher, context.capture);
+  output::register_output_commands(dispatcher, context.output);
   shell::register_window_commands(dispatcher, context.panel, context.window);
   register_app_plugin(dispatcher, context.loop);
   register_http_plugin(dispatcher, context.http_client, HttpScope(context.config_service_url));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "bridge/dispatcher.h"
+#include "capture/engine.h"
+#include "output/playback.h"
+#include "platform/audio.h"
 #include "platform/event_loop.h"
 #include "platform/http_client.h"
 #include "platform/stream_relay.h"
@@ -15,6 +18,10 @@ struct HostContext {
 
   platform::EventLoop& loop;
   platform::MainWindow* window = nullptr;  // null when headless
+  // The host's two state objects come first: every command and plug-in may reach them.
+  platform::audio::Backends audio = platform::audio::make_backends();
+  capture::CaptureState capture{audio.capture};
+  output::OutputPlaybackState output{audio.output};
   shell::PanelState panel;
 
   // Network: null where the build has no backend (their commands then say so).

@@ -1,0 +1,517 @@
+#include "platform/linux/pulse_capture.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/linux/app_lookup.h"
+#include "platform/linux/audio_exclusions.h"
+
+namespace hushwave::platform::linux_pulse {
+namespace {
+
+using audio::Created;
+using audio::ObjectId;
+
+constexpr const char* kOwnerProp = "hushwave.tap.owner_pid";
+constexpr const char* kPreviousDefaultProp = "hushwave.tap.previous_default";
+constexpr const char* kPidProp = "application.process.id";
+constexpr pa_usec_t kFragmentUsec = 10000;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int parent_of(int pid) {
+  auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  // The name in parentheses may itself contain ") ", so look for the last one.
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  char state = 0;
+  int parent = -1;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return -1;
+  return parent;
+}
+
+std::string basename_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> binary_of(int pid) {
+  char target[4096];
+  auto n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
+  if (n > 0) return basename_of(std::string(target, static_cast<std::size_t>(n)));
+  auto cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+  auto first = cmdline.substr(0, cmdline.find('\0'));
+  if (first.empty()) return std::nullopt;
+  return basename_of(first);
+}
+
+bool process_alive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+int pid_of(const Props& props) { return prop_int(props, kPidProp).value_or(-1); }
+
+struct Success {
+  PulseConnection* connection;
+  bool done = false;
+  bool ok = false;
+};
+
+void on_success(pa_stream*, int success, void* raw) {
+  auto* call = static_cast<Success*>(raw);
+  call->ok = success != 0;
+  call->done = true;
+  call->connection->signal();
+}
+
+}  // namespace
+
+struct PulseCapture::Tap {
+  ObjectId id = 0;
+  std::string uuid;
+  bool per_process = false;
+  std::uint32_t target_client = PA_INVALID_INDEX;
+  int target_pid = -1;
+  std::uint32_t module = PA_INVALID_INDEX;
+  std::uint32_t sink_index = PA_INVALID_INDEX;
+  std::string sink_name;
+  std::string previous_default;
+  bool took_default = false;
+  std::map<std::uint32_t, std::string> moved;       // sink-input → its sink before the move
+  std::map<std::uint32_t, std::string> sink_names;  // sink index → name, for the inputs it follows
+};
+
+struct StreamFree {
+  void operator()(pa_stream* s) const {
+    pa_stream_set_read_callback(s, nullptr, nullptr);
+    pa_stream_set_state_callback(s, nullptr, nullptr);
+    pa_stream_disconnect(s);
+    pa_stream_unref(s);
+  }
+};
+
+struct PulseCapture::Aggregate {
+  ObjectId id = 0;
+  ObjectId io_proc_id = 0;
+  audio::IoProc proc = nullptr;
+  void* context = nullptr;
+  std::unique_ptr<pa_stream, StreamFree> stream;
+
+  // The IO procedure's cycle: every fragment the server hands us, as it arrives.
+  static void on_read(pa_stream* s, std::size_t, void* raw) {
+    auto* self = static_cast<Aggregate*>(raw);
+    while (pa_stream_readable_size(s) > 0) {
+      const void* data = nullptr;
+      std::size_t bytes = 0;
+      if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
+      if (data && self->proc) {
+        audio::IoBuffer buffer{2, static_cast<std::uint32_t>(bytes), const_cast<void*>(data)};
+        audio::IoBufferList input{1, &buffer};
+        self->proc(&input, nullptr, self->context);
+      }
+      pa_stream_drop(s);
+    }
+  }
+};
+
+PulseCapture::PulseCapture(std::shared_ptr<PulseConnection> connection)
+    : connection_(std::move(connection)), exclusions_(linux_exclusions()), own_pid_(static_cast<int>(getpid())) {}
+
+PulseCapture::~PulseCapture() {
+  PulseConnection::Lock lock(*connection_);
+  connection_->set_event_handler(lock, nullptr);
+  aggregates_.clear();
+  for (auto& [id, tap] : taps_) restore(lock, *tap);
+  taps_.clear();
+}
+
+bool PulseCapture::is_own_process(int pid) const {
+  // Our web view plays through its own child processes; they are this application too.
+  for (int depth = 0; pid > 1 && depth < 16; ++depth) {
+    if (pid == own_pid_) return true;
+    pid = parent_of(pid);
+  }
+  return false;
+}
+
+std::vector<ObjectId> PulseCapture::process_objects() {
+  PulseConnection::Lock lock(*connection_);
+  std::vector<ObjectId> ids;
+  if (auto clients = connection_->clients(lock)) {
+    for (const auto& client : *clients) ids.push_back(object_of(client.index));
+  }
+  return ids;
+}
+
+int PulseCapture::pid_for_process_object(ObjectId object) {
+  if (object == 0) return -1;
+  PulseConnection::Lock lock(*connection_);
+  auto client = connection_->client(lock, client_of(object));
+  return client ? pid_of(client->props) : -1;
+}
+
+std::optional<bool> PulseCapture::is_running_output(ObjectId object) {
+  PulseConnection::Lock lock(*connection_);
+  auto inputs = connection_->sink_inputs(lock);
+  if (!inputs) return std::nullopt;
+  for (const auto& input : *inputs) {
+    if (object_of(input.client) == object && !input.corked) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> PulseCapture::object_bundle_id(ObjectId object) {
+  Props props;
+  {
+    PulseConnection::Lock lock(*connection_);
+    auto client = connection_->client(lock, client_of(object));
+    if (!client) return std::nullopt;
+    props = std::move(client->props);
+  }
+  std::vector<std::string> candidates;
+  for (const char* key : {PA_PROP_APPLICATION_ID, PA_PROP_APPLICATION_ICON_NAME, PA_PROP_APPLICATION_PROCESS_BINARY}) {
+    if (auto value = prop(props, key)) candidates.push_back(*value);
+  }
+  if (auto id = desktop_entry_id(candidates, prop(props, PA_PROP_APPLICATION_PROCESS_BINARY).value_or(""))) return id;
+  return prop(props, PA_PROP_APPLICATION_ID);
+}
+
+std::optional<std::string> PulseCapture::running_application_bundle_id(int pid) {
+  if (pid <= 0) return std::nullopt;
+  auto binary = binary_of(pid);
+  if (!binary) return std::nullopt;
+  if (auto id = desktop_entry_id({*binary}, *binary)) return id;
+  return binary;
+}
+
+std::optional<std::string> PulseCapture::process_name(int pid) {
+  if (pid <= 0) return std::nullopt;
+  auto name = read_file("/proc/" + std::to_string(pid) + "/comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  if (name.empty()) return std::nullopt;
+  // The kernel keeps 15 bytes of the name; the command line has the rest.
+  if (name.size() == 15) {
+    auto cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+    auto first = basename_of(cmdline.substr(0, cmdline.find('\0')));
+    if (first.size() > name.size() && first.starts_with(name)) name = first;
+  }
+  return name;
+}
+
+std::optional<std::string> PulseCapture::icon_png(ObjectId object, const std::string& bundle_id) {
+  std::optional<std::string> icon_name;
+  {
+    PulseConnection::Lock lock(*connection_);
+    if (auto client = connection_->client(lock, client_of(object))) {
+      icon_name = prop(client->props, PA_PROP_APPLICATION_ICON_NAME);
+    }
+  }
+  return linux_pulse::icon_png(bundle_id, icon_name);
+}
+
+std::optional<ObjectId> PulseCapture::translate_pid(int pid) {
+  PulseConnection::Lock lock(*connection_);
+  auto clients = connection_->clients(lock);
+  if (!clients) return std::nullopt;
+  for (const auto& client : *clients) {
+    if (pid_of(client.props) == pid) return object_of(client.index);
+  }
+  return 0;
+}
+
+bool PulseCapture::tap_api_available() {
+  PulseConnection::Lock lock(*connection_);
+  return connection_->ready(lock) != nullptr;
+}
+
+std::optional<PulseCapture::Uuid> PulseCapture::create_uuid() {
+  auto text = read_file("/proc/sys/kernel/random/uuid");
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.size() != 36) return Uuid{std::nullopt};
+  for (auto& c : text) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+  return Uuid{text};
+}
+
+bool PulseCapture::takes(const Tap& tap, const SinkInputInfo& input,
+                         const std::map<std::uint32_t, int>& client_pids) const {
+  int pid = pid_of(input.props);
+  if (pid <= 0) {
+    auto it = client_pids.find(input.client);
+    if (it != client_pids.end()) pid = it->second;
+  }
+  if (pid > 0 && is_own_process(pid)) return false;
+  if (!tap.per_process) return true;
+  if (tap.target_pid > 0) return pid == tap.target_pid;
+  return input.client == tap.target_client;
+}
+
+void PulseCapture::journal(const Tap& tap) const {
+  write_journal(own_pid_, {tap.sink_name, tap.previous_default, tap.took_default, tap.moved});
+}
+
+Created PulseCapture::create_process_tap(const audio::TapDescription& description) {
+  PulseConnection::Lock lock(*connection_);
+  auto fail = [&] { return Created{connection_->last_error() ? connection_->last_error() : PA_ERR_UNKNOWN, 0}; };
+  auto current_default = connection_->default_sink(lock);
+  auto sinks = connection_->sinks(lock);
+  auto clients = connection_->clients(lock);
+  if (!current_default || !sinks || !clients) return fail();
+
+  auto tap = std::make_unique<Tap>();
+  tap->id = next_id_++;
+  tap->uuid = description.uuid;
+  tap->per_process = description.per_process;
+  if (tap->per_process) {
+    if (description.processes.empty()) return {PA_ERR_INVALID, 0};
+    tap->target_client = client_of(description.processes.front());
+    auto client = std::find_if(clients->begin(), clients->end(),
+                               [&](const ClientInfo& c) { return c.index == tap->target_client; });
+    if (client == clients->end()) return {PA_ERR_NOENTITY, 0};
+    tap->target_pid = pid_of(client->props);
+  }
+  // While a tap is the default, the real default is the one it remembers.
+  tap->previous_default = *current_default;
+  for (const auto& sink : *sinks) {
+    tap->sink_names[sink.index] = sink.name;
+    if (sink.name == *current_default && sink.props.count(kOwnerProp)) {
+      tap->previous_default = prop(sink.props, kPreviousDefaultProp).value_or("");
+    }
+  }
+  tap->sink_name = "hushwave_tap_" + std::to_string(own_pid_) + "_" + std::to_string(tap->id);
+  std::string props = "device.description=\"" + description.name + "\" " + kOwnerProp + "=" + std::to_string(own_pid_) +
+                      " hushwave.tap.uuid=" + description.uuid;
+  if (!tap->previous_default.empty()) props += std::string(" ") + kPreviousDefaultProp + "=" + tap->previous_default;
+  auto module = connection_->load_module(
+      lock, "module-null-sink",
+      "sink_name=" + tap->sink_name + " rate=48000 channels=2 format=float32le sink_properties='" + props + "'");
+  if (!module) return fail();
+  tap->module = *module;
+  if (auto listed = connection_->sinks(lock)) {
+    for (const auto& sink : *listed) {
+      if (sink.owner_module == tap->module) tap->sink_index = sink.index;
+    }
+  }
+  if (tap->sink_index == PA_INVALID_INDEX) {
+    Created failed = fail();
+    connection_->unload_module(lock, tap->module);
+    return failed;
+  }
+  // Written before anything is taken, so a crash from here on can be undone.
+  journal(*tap);
+  if (!tap->per_process) {
+    // A default source that follows the default sink would take every recording application
+    // along onto the tap's monitor; it stays where it is.
+    if (auto source = connection_->default_source(lock); source && *source == *current_default + ".monitor") {
+      connection_->set_default_source(lock, *source);
+    }
+    if (!connection_->set_default_sink(lock, tap->sink_name)) {
+      Created failed = fail();
+      connection_->unload_module(lock, tap->module);
+      remove_journal(own_pid_);
+      return failed;
+    }
+    tap->took_default = true;
+  }
+  std::map<std::uint32_t, int> client_pids;
+  for (const auto& client : *clients) client_pids[client.index] = pid_of(client.props);
+  if (auto inputs = connection_->sink_inputs(lock)) {
+    for (const auto& input : *inputs) {
+      if (input.sink == tap->sink_index || !takes(*tap, input, client_pids)) continue;
+      auto original = tap->sink_names.find(input.sink);
+      if (original == tap->sink_names.end()) continue;
+      // A stream that refuses to move (PA_STREAM_DONT_MOVE) stays where it is.
+      if (connection_->move_sink_input(lock, input.index, tap->sink_name)) tap->moved[input.index] = original->second;
+    }
+  }
+  journal(*tap);
+  auto id = tap->id;
+  taps_[id] = std::move(tap);
+  connection_->set_event_handler(
+      lock, [this](pa_context* c, pa_subscription_event_type_t type, std::uint32_t index) { follow(c, type, index); });
+  return {0, id};
+}
+
+void PulseCapture::follow(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index) {
+  auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+  if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+    for (auto& [id, tap] : taps_) {
+      if (tap->moved.erase(index)) journal(*tap);
+    }
+    return;
+  }
+  if (kind != PA_SUBSCRIPTION_EVENT_NEW || taps_.empty()) return;
+  auto* op = pa_context_get_sink_input_info(
+      c, index,
+      [](pa_context* ctx, const pa_sink_input_info* info, int, void* self) {
+        if (info) static_cast<PulseCapture*>(self)->adopt(ctx, *info);
+      },
+      this);
+  if (op) pa_operation_unref(op);
+}
+
+void PulseCapture::adopt(pa_context* c, const pa_sink_input_info& info) {
+  SinkInputInfo input{info.index, info.client, info.sink, info.corked != 0, {}};
+  if (const char* pid = pa_proplist_gets(info.proplist, kPidProp)) input.props[kPidProp] = pid;
+  for (auto& [id, tap] : taps_) {
+    if (info.sink == tap->sink_index || !takes(*tap, input, {})) continue;
+    auto original = tap->sink_names.find(info.sink);
+    tap->moved[info.index] = original != tap->sink_names.end() ? original->second : tap->previous_default;
+    journal(*tap);
+    if (auto* op = pa_context_move_sink_input_by_index(c, info.index, tap->sink_index, nullptr, nullptr)) {
+      pa_operation_unref(op);
+    }
+    return;
+  }
+}
+
+void PulseCapture::restore(PulseConnection::Lock& lock, Tap& tap) {
+  std::set<std::string> names;
+  if (auto sinks = connection_->sinks(lock)) {
+    for (const auto& sink : *sinks) {
+      if (sink.index != tap.sink_index) names.insert(sink.name);
+    }
+  }
+  auto fallback = names.count(tap.previous_default) ? tap.previous_default : std::string();
+  auto inputs = connection_->sink_inputs(lock).value_or(std::vector<SinkInputInfo>{});
+  // What was moved goes back where it was, before the default changes under it.
+  for (const auto& input : inputs) {
+    auto moved = tap.moved.find(input.index);
+    if (input.sink == tap.sink_index && moved != tap.moved.end() && names.count(moved->second)) {
+      connection_->move_sink_input(lock, input.index, moved->second);
+    }
+  }
+  if (tap.took_default && !fallback.empty()) {
+    if (auto current = connection_->default_sink(lock); current && *current == tap.sink_name) {
+      connection_->set_default_sink(lock, fallback);
+    }
+  }
+  // Streams that arrived on the tap by themselves follow the default back.
+  if (!fallback.empty()) {
+    for (const auto& input : connection_->sink_inputs(lock).value_or(std::vector<SinkInputInfo>{})) {
+      if (input.sink == tap.sink_index) connection_->move_sink_input(lock, input.index, fallback);
+    }
+  }
+  if (tap.module != PA_INVALID_INDEX) connection_->unload_module(lock, tap.module);
+}
+
+void PulseCapture::destroy_process_tap(ObjectId id) {
+  PulseConnection::Lock lock(*connection_);
+  auto it = taps_.find(id);
+  if (it == taps_.end()) return;
+  auto tap = std::move(it->second);
+  taps_.erase(it);
+  if (taps_.empty()) connection_->set_event_handler(lock, nullptr);
+  restore(lock, *tap);
+  remove_journal(own_pid_);
+}
+
+void PulseCapture::recover_abandoned_taps() {
+  PulseConnection::Lock lock(*connection_);
+  if (!connection_->ready(lock)) return;
+  auto sinks = connection_->sinks(lock);
+  if (!sinks) return;
+  for (const auto& sink : *sinks) {
+    auto owner = prop_int(sink.props, kOwnerProp);
+    if (!owner || *owner == own_pid_ || process_alive(*owner)) continue;
+    Tap tap;
+    tap.module = sink.owner_module;
+    tap.sink_index = sink.index;
+    tap.sink_name = sink.name;
+    tap.previous_default = prop(sink.props, kPreviousDefaultProp).value_or("");
+    tap.took_default = true;  // restored only while the tap is still the default
+    if (auto journal = read_journal(*owner); journal && journal->sink == sink.name) {
+      tap.moved = journal->moved;
+      if (!journal->previous_default.empty()) tap.previous_default = journal->previous_default;
+    }
+    restore(lock, tap);
+    remove_journal(*owner);
+  }
+}
+
+Created PulseCapture::create_aggregate_device(const audio::AggregateDescription& description) {
+  PulseConnection::Lock lock(*connection_);
+  auto tap =
+      std::find_if(taps_.begin(), taps_.end(), [&](const auto& t) { return t.second->uuid == description.tap_uid; });
+  if (tap == taps_.end()) return {PA_ERR_NOENTITY, 0};
+  auto* c = connection_->ready(lock);
+  if (!c) return {connection_->last_error(), 0};
+
+  pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+  auto aggregate = std::make_unique<Aggregate>();
+  aggregate->id = next_id_++;
+  aggregate->stream.reset(pa_stream_new(c, description.name.c_str(), &spec, nullptr));
+  if (!aggregate->stream) return {pa_context_errno(c), 0};
+  auto* s = aggregate->stream.get();
+  pa_stream_set_state_callback(
+      s, [](pa_stream*, void* conn) { static_cast<PulseConnection*>(conn)->signal(); }, connection_.get());
+  pa_stream_set_read_callback(s, &Aggregate::on_read, aggregate.get());
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+  auto monitor = tap->second->sink_name + ".monitor";
+  if (pa_stream_connect_record(s, monitor.c_str(), &attr, flags) < 0) return {pa_context_errno(c), 0};
+  for (;;) {
+    auto state = pa_stream_get_state(s);
+    if (state == PA_STREAM_READY) break;
+    if (!PA_STREAM_IS_GOOD(state)) return {pa_context_errno(c) ? pa_context_errno(c) : PA_ERR_UNKNOWN, 0};
+    connection_->wait_signal(lock);
+  }
+  auto id = aggregate->id;
+  aggregates_[id] = std::move(aggregate);
+  return {0, id};
+}
+
+Created PulseCapture::create_io_proc(ObjectId device, audio::IoProc proc, void* context) {
+  PulseConnection::Lock lock(*connection_);
+  auto it = aggregates_.find(device);
+  if (it == aggregates_.end()) return {PA_ERR_NOENTITY, 0};
+  it->second->proc = proc;
+  it->second->context = context;
+  it->second->io_proc_id = next_id_++;
+  return {0, it->second->io_proc_id};
+}
+
+int PulseCapture::start_device(ObjectId device, ObjectId io_proc) {
+  PulseConnection::Lock lock(*connection_);
+  auto it = aggregates_.find(device);
+  if (it == aggregates_.end() || it->second->io_proc_id != io_proc) return PA_ERR_NOENTITY;
+  Success call{connection_.get()};
+  auto* op = pa_stream_cork(it->second->stream.get(), 0, on_success, &call);
+  if (!connection_->wait(lock, op, &call.done) || !call.ok) return connection_->last_error();
+  return 0;
+}
+
+void PulseCapture::stop_device(ObjectId device, ObjectId io_proc) {
+  PulseConnection::Lock lock(*connection_);
+  auto it = aggregates_.find(device);
+  if (it == aggregates_.end() || it->second->io_proc_id != io_proc) return;
+  Success call{connection_.get()};
+  connection_->wait(lock, pa_stream_cork(it->second->stream.get(), 1, on_success, &call), &call.done);
+}
+
+void PulseCapture::destroy_io_proc(ObjectId device, ObjectId io_proc) {
+  PulseConnection::Lock lock(*connection_);
+  auto it = aggregates_.find(device);
+  if (it == aggregates_.end() || it->second->io_proc_id != io_proc) return;
+  // With the lock held no read callback is running, and none will call the procedure again.
+  it->second->proc = nullptr;
+  it->second->context = nullptr;
+  it->second->io_proc_id = 0;
+}
+
+void PulseCapture::destroy_aggregate_device(ObjectId device) {
+  PulseConnection::Lock lock(*connection_);
+  aggregates_.erase(device);
+}
+
+}  // namespace hushwave::platform::linux_pulse

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "capture/engine.h"
+#include "capture/sample_block.h"
+#include "platform/sim/sim_audio.h"
+#include "platform/sim/sim_event_loop.h"
+#include "test_host.h"
+
+namespace {
+
+using hushwave::Json;
+using hushwave::capture::CaptureState;
+using hushwave::capture::CaptureStatus;
+using hushwave::platform::audio::IoBuffer;
+using hushwave::platform::audio::IoBufferList;
+using hushwave::platform::sim::SimProcessTapBackend;
+
+struct Fixture {
+  hushwave::platform::sim::SimEventLoop loop;
+  std::vector<std::string> messages;
+  hushwave::bridge::ChannelPtr channel = std::make_shared<hushwave::bridge::Channel>(
+      1, loop, [this](std::uint64_t, const std::string& text) { messages.push_back(text); });
+  std::shared_ptr<SimProcessTapBackend> backend = std::make_shared<SimProcessTapBackend>();
+  CaptureState state{backend};
+
+  Fixture() { backend->processes.push_back({77, 4242, true, "org.example.Player.helper", {}, "Player Helper", {}}); }
+
+  std::vector<Json> delivered() {
+    loop.run_until_idle();
+    std::vector<Json> out;
+    for (const auto& m : messages) out.push_back(Json::parse(m));
+    messages.clear();
+    return out;
+  }
+};
+
+TEST(CaptureEngine, StartupRecoversAbandonedTaps) {
+  Fixture f;
+  EXPECT_EQ(f.backend->recoveries, 1);
+}
+
+TEST(CaptureEngine, TargetFormsAndTheStatusTheyReport) {
+  struct Case {
+    std::optional<std::string> target;
+    Json status_target_id;
+    const char* name;
+    Json bundle;
+    bool per_process;
+  } cases[] = {
+      {std::nullopt, "system", "Entire System", nullptr, false},
+      {"system", "system", "Entire System", nullptr, false},
+      {"", "", "Entire System", nullptr, false},
+      {"anything", "anything", "Entire System", nullptr, false},
+      {"pid:4242", "pid:4242", "Player", "org.example.Player", true},
+      {"pid:+4242", "pid:4242", "Player", "org.example.Player", true},
+      {"process:+77", "process:+77", "Player", "org.example.Player", true},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    ASSERT_EQ(f.state.start(f.channel, c.target), std::nullopt) << c.status_target_id;
+    auto status = to_json(f.state.status());
+    EXPECT_EQ(status, (Json{{"running", true},
+                            {"backend", "sim-process-tap"},
+                            {"sampleRate", 48000},
+                            {"channels", 2},
+                            {"targetId", c.status_target_id},
+                            {"target", c.name},
+                            {"targetBundleId", c.bundle}}));
+    ASSERT_TRUE(f.backend->last_tap);
+    EXPECT_EQ(f.backend->last_tap->per_process, c.per_process);
+    EXPECT_EQ(f.backend->last_tap->mute_behavior, 1);
+    EXPECT_EQ(f.backend->last_tap->name, "Hushwave System Tap");
+    if (c.per_process) {
+      EXPECT_EQ(f.backend->last_tap->processes, std::vector<std::uint32_t>{77});
+    }
+  }
+}
+
+TEST(CaptureEngine, ProcessWithoutANameIsReportedByPid) {
+  Fixture f;
+  f.backend->processes.push_back({88, 5151, true, {}, {}, {}, {}});
+  ASSERT_EQ(f.state.start(f.channel, "process:88"), std::nullopt);
+  EXPECT_EQ(f.state.status().target, "Process 5151");
+  EXPECT_EQ(f.state.status().target_bundle_id, std::nullopt);
+}
+
+// Each failing step: its text, what was released (in reverse order of creation), and an idle
+// status with the active flag clear afterwards.
+TEST(CaptureEngine, EveryFailingStepGivesItsTextAndReleasesWhatItMade) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> target;
+    std::function<void(SimProcessTapBackend&)> arrange;
+    std::string error;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"bad pid", "pid:", {}, "Invalid pid target: pid:", {}},
+      {"sign only", "pid:-", {}, "Invalid pid target: pid:-", {}},
+      {"letters", "pid:12ab", {}, "Invalid pid target: pid:12ab", {}},
+      {"negative pid parses",
+       "pid:-3",
+       {},
+       "Process -3 has no active audio object — it may not be producing audio",
+       {}},
+      {"no audio object", "pid:999", {}, "Process 999 has no active audio object — it may not be producing audio", {}},
+      {"translation fails",
+       "pid:4242",
+       [](auto& b) { b.translate_fails = true; },
+       "Process 4242 has no active audio object — it may not be producing audio",
+       {}},
+      {"bad object", "process:", {}, "Invalid target: process:", {}},
+      {"negative object", "process:-4", {}, "Invalid target: process:-4", {}},
+      {"no tap api",
+       std::nullopt,
+       [](auto& b) { b.tap_api = false; },
+       "CATapDescription class not found. Requires a running PulseAudio or PipeWire sound server.",
+       {}},
+      {"alloc", std::nullopt, [](auto& b) { b.allocate_ok = false; }, "Failed to alloc CATapDescription", {}},
+      {"init per app",
+       "process:77",
+       [](auto& b) { b.init_ok = false; },
+       "Failed to init CATapDescription for per-app capture",
+       {}},
+      {"init system",
+       "system",
+       [](auto& b) { b.init_ok = false; },
+       "Failed to init CATapDescription for system capture",
+       {}},
+      {"uuid", std::nullopt, [](auto& b) { b.uuid.reset(); }, "Failed to create NSUUID for tap", {}},
+      {"tap",
+       std::nullopt,
+       [](auto& b) { b.tap_status = -7; },
+       "AudioHardwareCreateProcessTap failed: OSStatus -7. Requires a running PulseAudio or PipeWire sound server.",
+       {}},
+      {"aggregate",
+       std::nullopt,
+       [](auto& b) { b.aggregate_status = 6; },
+       "AudioHardwareCreateAggregateDevice failed: OSStatus 6",
+       {"create_tap 100", "destroy_tap 100"}},
+      {"io proc",
+       std::nullopt,
+       [](auto& b) { b.io_proc_status = 3; },
+       "AudioDeviceCreateIOProcID failed: OSStatus 3",
+       {"create_tap 100", "create_aggregate 101", "destroy_aggregate 101", "destroy_tap 100"}},
+      {"start",
+       std::nullopt,
+       [](auto& b) { b.start_status = 9; },
+       "AudioDeviceStart failed: OSStatus 9",
+       {"create_tap 100", "create_aggregate 101", "create_io_proc 102", "destroy_io_proc 102", "destroy_aggregate 101",
+        "destroy_tap 100"}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    if (c.arrange) c.arrange(*f.backend);
+    EXPECT_EQ(f.state.start(f.channel, c.target), c.error) << c.label;
+    EXPECT_EQ(f.backend->calls, c.calls) << c.label;
+    EXPECT_EQ(f.state.status(), CaptureStatus{}) << c.label;
+    EXPECT_EQ(f.backend->live_taps(), 0) << c.label;
+  }
+}
+
+TEST(CaptureEngine, UnreadableUuidTextFallsBackToThePidLayout) {
+  Fixture f;
+  f.backend->uuid = SimProcessTapBackend::Uuid{std::nullopt};
+  ASSERT_EQ(f.state.start(f.channel, std::nullopt), std::nullopt);
+  const auto& uuid = f.backend->last_tap->uuid;
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%08X-", static_cast<unsigned>(getpid()));
+  EXPECT_EQ(uuid.size(), 36u);
+  EXPECT_TRUE(uuid.starts_with(expected)) << uuid;
+}
+
+TEST(CaptureEngine, RestartReplacesTheSessionAndStopTearsDownInOrder) {
+  Fixture f;
+  ASSERT_EQ(f.state.start(f.channel, std::nullopt), std::nullopt);
+  ASSERT_EQ(f.state.start(f.channel, "pid:4242"), std::nullopt);
+  EXPECT_EQ(f.backend->live_taps(), 1);
+  f.state.stop();
+  EXPECT_EQ(f.backend->calls,
+            (std::vector<std::string>{"create_tap 100", "create_aggregate 101", "create_io_proc 102", "start 102",
+                                      "stop 102", "destroy_io_proc 102", "destroy_aggregate 101", "destroy_tap 100",
+                                      "create_tap 103", "create_aggregate 104", "create_io_proc 105", "start 105",
+                                      "stop 105", "destroy_io_proc 105", "destroy_aggregate 104", "destroy_tap 103"}));
+  EXPECT_EQ(f.state.status(), CaptureStatus{});
+  f.state.stop();  // idle: nothing changes
+  EXPECT_EQ(f.backend->calls.size(), 16u);
+}
+
+TEST(CaptureEngine, IoProcedureSendsOneBlockPerCycleOnlyWhileActive) {
+  Fixture f;
+  ASSERT_EQ(f.state.start(f.channel, std::nullopt), std::nullopt);
+
+  std::vector<float> stereo(1024);
+  for (std::size_t i = 0; i < stereo.size(); ++i) stereo[i] = static_cast<float>(i) / 1024.0f;
+  IoBuffer interleaved{2, 1024 * 4, stereo.data()};
+  IoBufferList one{1, &interleaved};
+  ASSERT_TRUE(f.backend->cycle(&one));
+
+  std::vector<float> mono(512, 0.25f);
+  mono[1] = std::numeric_limits<float>::quiet_NaN();
+  IoBuffer mono_buffer{1, 512 * 4, mono.data()};
+  IoBufferList mono_list{1, &mono_buffer};
+  f.backend->cycle(&mono_list);
+
+  float left[3] = {0.1f, 0.2f, 0.3f}, right[4] = {-1, -2, -3, -4};
+  IoBuffer planar[3] = {{1, 12, left}, {1, 16, right}, {1, 12, left}};
+  IoBufferList planar_list{3, planar};
+  f.backend->cycle(&planar_list);
+
+  IoBuffer tiny{2, 3, stereo.data()};
+  IoBufferList tiny_list{1, &tiny};
+  f.backend->cycle(&tiny_list);  // under one sample: nothing
+  f.backend->cycle(nullptr);
+
+  auto blocks = f.delivered();
+  ASSERT_EQ(blocks.size(), 3u);
+  ASSERT_EQ(blocks[0].size(), 1024u);
+  for (std::size_t i = 0; i < 1024; ++i) EXPECT_EQ(blocks[0][i].get<float>(), stereo[i]);
+  ASSERT_EQ(blocks[1].size(), 1024u);
+  EXPECT_EQ(blocks[1][0], 0.25);
+  EXPECT_EQ(blocks[1][1], 0.25);
+  EXPECT_TRUE(blocks[1][2].is_null());
+  EXPECT_TRUE(blocks[1][3].is_null());
+  EXPECT_EQ(blocks[2], Json::parse("[0.1,-1,0.2,-2,0.3,-3]"));
+
+  f.state.stop();
+  EXPECT_FALSE(f.backend->cycle(&one));
+  EXPECT_TRUE(f.delivered().empty());
+}
+
+TEST(CaptureEngine, InactiveFlagSilencesACycleThatStillRuns) {
+  Fixture f;
+  ASSERT_EQ(f.state.start(f.channel, std::nullopt), std::nullopt);
+  hushwave::capture::IoContext context{f.channel, std::make_shared<std::atomic<bool>>(false), {}};
+  float samples[4] = {1, 2, 3, 4}, out[4] = {9, 9, 9, 9};
+  IoBuffer in{2, 16, samples}, output{2, 16, out};
+  IoBufferList in_list{1, &in}, out_list{1, &output};
+  hushwave::capture::capture_io_proc(&in_list, &out_list, &context);
+  EXPECT_TRUE(f.delivered().empty());
+  EXPECT_EQ(std::vector<float>(out, out + 4), std::vector<float>(4, 0.0f)) << "outputs are always zeroed";
+}
+
+TEST(SampleBlock, ShortestFloatFormReadsBackExactly) {
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               -1.0f,
+                               0.1f,
+                               1.0f / 3.0f,
+                               1e-38f,
+                               1.4e-45f,
+                               -3.4028235e38f,
+                               0.123456789f,
+                               std::numeric_limits<float>::infinity()};
+  std::string text;
+  hushwave::capture::encode_interleaved(values.data(), values.size(), text);
+  EXPECT_TRUE(text.starts_with("[0,-0,1,-1,0.1,0.33333334,")) << text;
+  auto parsed = Json::parse(text);
+  ASSERT_EQ(parsed.size(), values.size());
+  for (std::size_t i = 0; i + 1 < values.size(); ++i) EXPECT_EQ(parsed[i].get<float>(), values[i]) << i;
+  EXPECT_TRUE(parsed.back().is_null());
+}
+
+TEST(CaptureCommands, StartNeedsAChannelAndReportsThroughTheBridge) {
+  hushwave::testing::TestHost host;
+  auto refused = host.call("start_capture", {{"targetId", "system"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.error.find("channel"), std::string::npos) << refused.error;
+  EXPECT_EQ(host.call("get_capture_status").value["backend"], "none");
+  EXPECT_EQ(host.call("list_capture_targets").value.size(), 1u);
+  auto bad = host.call("start_capture", {{"channel", {{"$channel", 1}}}, {"targetId", "pid:x"}}, [&](std::uint64_t id) {
+    return std::make_shared<hushwave::bridge::Channel>(id, host.loop, [](std::uint64_t, const std::string&) {});
+  });
+  EXPECT_EQ(bad.error, "Invalid pid target: pid:x");
+  EXPECT_TRUE(host.call("stop_capture").value.is_null());
+}
+
+}  // namespace

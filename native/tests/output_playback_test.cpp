@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+#include "output/playback.h"
+#include "output/sample_format.h"
+#include "platform/sim/sim_audio.h"
+#include "test_host.h"
+
+namespace {
+
+using hushwave::Json;
+using hushwave::output::OutputPlaybackState;
+using hushwave::output::OutputRingBuffer;
+using hushwave::output::PlaybackStatus;
+using hushwave::platform::audio::Result;
+using hushwave::platform::audio::SampleFormat;
+using hushwave::platform::audio::StreamConfig;
+using hushwave::platform::sim::SimOutputHost;
+
+TEST(OutputRingBuffer, CapacityFollowsTheRate) {
+  EXPECT_EQ(OutputRingBuffer::capacity_for(48000), 12000u);
+  EXPECT_EQ(OutputRingBuffer::capacity_for(44100), 11025u);
+  EXPECT_EQ(OutputRingBuffer::capacity_for(16000), 4096u);
+  EXPECT_EQ(OutputRingBuffer::capacity_for(0), 4096u);
+}
+
+TEST(OutputRingBuffer, OverfillKeepsTheNewestFramesAndCountsTheRest) {
+  OutputRingBuffer ring(16000);
+  const std::size_t c = ring.capacity;
+  std::vector<float> samples(2 * (c + 100) + 1);  // and one odd trailing sample
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i);
+  ring.push(samples);
+  EXPECT_EQ(ring.buffered_frames(), c);
+  EXPECT_EQ(ring.dropped, 100u);
+  float l, r;
+  ASSERT_TRUE(ring.pop_frame(l, r));
+  EXPECT_EQ(l, 200.0f);
+  EXPECT_EQ(r, 201.0f);
+}
+
+TEST(OutputRingBuffer, UnderrunCountsFramesAndConsumesALeftover) {
+  OutputRingBuffer ring(48000);
+  float l, r;
+  EXPECT_FALSE(ring.pop_frame(l, r));
+  EXPECT_FALSE(ring.pop_frame(l, r));
+  EXPECT_EQ(ring.underruns, 2u);
+  ring.samples.push_back(0.5f);
+  EXPECT_FALSE(ring.pop_frame(l, r));
+  EXPECT_TRUE(ring.samples.empty());
+}
+
+template <typename T>
+std::vector<T> convert(SampleFormat format, const std::vector<float>& in) {
+  std::vector<T> out(in.size());
+  hushwave::output::convert_samples(in.data(), in.size(), format, out.data());
+  return out;
+}
+
+template <typename T>
+T silence(SampleFormat format) {
+  T value{};
+  std::memset(&value, 0x5A, sizeof value);
+  hushwave::output::write_silence(format, &value, 1);
+  return value;
+}
+
+TEST(SampleFormats, ConversionsScaleClampAndTruncate) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> x = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -2.0f, 0.99999f, -0.00001f, inf, -inf};
+  using I64 = std::int64_t;
+  constexpr I64 kMax64 = std::numeric_limits<I64>::max(), kMin64 = std::numeric_limits<I64>::min();
+  EXPECT_EQ(convert<std::int8_t>(SampleFormat::I8, x),
+            (std::vector<std::int8_t>{0, 64, -64, 127, -128, 127, -128, 127, 0, 127, -128}));
+  EXPECT_EQ(convert<std::int16_t>(SampleFormat::I16, x),
+            (std::vector<std::int16_t>{0, 16384, -16384, 32767, -32768, 32767, -32768, 32767, 0, 32767, -32768}));
+  EXPECT_EQ(convert<std::int32_t>(SampleFormat::I24, x),
+            (std::vector<std::int32_t>{0, 4194304, -4194304, 8388607, -8388608, 8388607, -8388608, 8388524, -83,
+                                       8388607, -8388608}));
+  EXPECT_EQ(convert<std::int32_t>(SampleFormat::I32, x),
+            (std::vector<std::int32_t>{0, 1073741824, -1073741824, 2147483647, -2147483647 - 1, 2147483647,
+                                       -2147483647 - 1, 2147462144, -21474, 2147483647, -2147483647 - 1}));
+  auto i64 = convert<I64>(SampleFormat::I64, x);
+  EXPECT_EQ(i64[1], I64{1} << 62);
+  EXPECT_EQ(i64[3], kMax64);
+  EXPECT_EQ(i64[4], kMin64);
+  EXPECT_EQ(i64[9], kMax64);
+  EXPECT_EQ(i64[10], kMin64);
+  EXPECT_EQ(convert<std::uint8_t>(SampleFormat::U8, x),
+            (std::vector<std::uint8_t>{128, 192, 64, 255, 0, 255, 0, 255, 128, 255, 0}));
+  EXPECT_EQ(convert<std::uint16_t>(SampleFormat::U16, {0.0f, 1.0f, -1.0f}),
+            (std::vector<std::uint16_t>{32768, 65535, 0}));
+  EXPECT_EQ(convert<std::uint32_t>(SampleFormat::U24, {0.0f, 1.0f, -1.0f}),
+            (std::vector<std::uint32_t>{8388608, 16777215, 0}));
+  EXPECT_EQ(convert<std::uint32_t>(SampleFormat::U32, {0.0f, 1.0f, -1.0f}),
+            (std::vector<std::uint32_t>{2147483648u, 4294967295u, 0}));
+  EXPECT_EQ(convert<std::uint64_t>(SampleFormat::U64, {0.0f, 1.0f, -1.0f}),
+            (std::vector<std::uint64_t>{std::uint64_t{1} << 63, ~std::uint64_t{0}, 0}));
+  EXPECT_EQ(convert<float>(SampleFormat::F32, {0.25f, -3.0f}), (std::vector<float>{0.25f, -3.0f}));
+  EXPECT_EQ(convert<double>(SampleFormat::F64, {0.1f}), (std::vector<double>{double(0.1f)}));
+}
+
+TEST(SampleFormats, SilenceNamesAndSupport) {
+  EXPECT_EQ(silence<std::int8_t>(SampleFormat::I8), 0);
+  EXPECT_EQ(silence<std::int16_t>(SampleFormat::I16), 0);
+  EXPECT_EQ(silence<std::int32_t>(SampleFormat::I24), 0);
+  EXPECT_EQ(silence<std::int32_t>(SampleFormat::I32), 0);
+  EXPECT_EQ(silence<std::int64_t>(SampleFormat::I64), 0);
+  EXPECT_EQ(silence<std::uint8_t>(SampleFormat::U8), 128);
+  EXPECT_EQ(silence<std::uint16_t>(SampleFormat::U16), 32768);
+  EXPECT_EQ(silence<std::uint32_t>(SampleFormat::U24), 8388608u);
+  EXPECT_EQ(silence<std::uint32_t>(SampleFormat::U32), 2147483648u);
+  EXPECT_EQ(silence<std::uint64_t>(SampleFormat::U64), std::uint64_t{1} << 63);
+  EXPECT_EQ(silence<float>(SampleFormat::F32), 0.0f);
+  EXPECT_EQ(silence<double>(SampleFormat::F64), 0.0);
+  std::vector<std::string> names;
+  for (int i = 0; i <= 14; ++i) names.emplace_back(hushwave::output::format_name(static_cast<SampleFormat>(i)));
+  EXPECT_EQ(names, (std::vector<std::string>{"i8", "i16", "i24", "i32", "i64", "u8", "u16", "u24", "u32", "u64", "f32",
+                                             "f64", "dsdu8", "dsdu16", "dsdu32"}));
+  EXPECT_TRUE(hushwave::output::is_supported(SampleFormat::F64));
+  EXPECT_FALSE(hushwave::output::is_supported(SampleFormat::DsdU8));
+}
+
+struct Playback {
+  std::shared_ptr<SimOutputHost> host = std::make_shared<SimOutputHost>();
+  OutputPlaybackState state{host};
+
+  explicit Playback(StreamConfig config = {48000, 2, SampleFormat::F32}) {
+    host->devices_list.push_back({{"h0", "speakers", "Speakers"}, Result<StreamConfig>::ok(config)});
+    host->default_uid = "speakers";
+  }
+
+  std::vector<float> render_f32(std::size_t samples) {
+    auto bytes = host->stream->render(samples);
+    std::vector<float> out(samples);
+    std::memcpy(out.data(), bytes.data(), bytes.size());
+    return out;
+  }
+};
+
+TEST(OutputPlayback, StartPushRenderAndStatusCounters) {
+  Playback p;
+  auto started = std::get<PlaybackStatus>(p.state.start(std::nullopt));
+  EXPECT_EQ(to_json(started), (Json{{"running", true},
+                                    {"backend", "sim"},
+                                    {"deviceId", "pulse:speakers"},
+                                    {"deviceName", "Speakers"},
+                                    {"sampleRate", 48000},
+                                    {"channels", 2},
+                                    {"sampleFormat", "f32"},
+                                    {"bufferedFrames", 0},
+                                    {"underruns", 0},
+                                    {"droppedFrames", 0},
+                                    {"reason", nullptr}}));
+  ASSERT_TRUE(p.host->stream && p.host->stream->playing);
+  EXPECT_EQ(p.state.push(std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}), std::nullopt);
+  EXPECT_EQ(p.state.status().buffered_frames, 2u);
+  EXPECT_EQ(p.render_f32(8), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0, 0, 0, 0}));
+  auto status = p.state.status();
+  EXPECT_EQ(status.buffered_frames, 0u);
+  EXPECT_EQ(status.underruns, 2u);
+
+  p.state.push(std::vector<float>(2 * 12100, 0.5f));
+  EXPECT_EQ(p.state.status().dropped_frames, 100u);
+  EXPECT_EQ(p.state.status().buffered_frames, 12000u);
+
+  EXPECT_EQ(std::get<std::string>(p.state.start(std::nullopt)), "Native output playback is already running.");
+  p.host->stream->fail("device unplugged");
+  EXPECT_EQ(p.state.status().reason, "Native output stream error: device unplugged");
+  EXPECT_TRUE(p.state.status().running);
+
+  p.state.stop();
+  EXPECT_EQ(p.host->stream, nullptr) << "the stream is released";
+  PlaybackStatus idle;
+  idle.backend = "sim";
+  EXPECT_EQ(to_json(p.state.status()), to_json(idle));
+  EXPECT_EQ(p.state.push(std::vector<float>{1, 2}), "Native output playback is not running.");
+  p.state.stop();
+}
+
+TEST(OutputPlayback, ChannelLayoutsAndStoppedSilence) {
+  {
+    Playback mono({44100, 1, SampleFormat::F32});
+    std::get<PlaybackStatus>(mono.state.start(std::nullopt));
+    mono.state.push(std::vector<float>{0.2f, 0.6f, -1.0f, 0.0f});
+    EXPECT_EQ(mono.render_f32(3), (std::vector<float>{0.4f, -0.5f, 0.0f}));
+  }
+  {
+    Playback six({48000, 6, SampleFormat::F32});
+    std::get<PlaybackStatus>(six.state.start(std::nullopt));
+    six.state.push(std::vector<float>{0.25f, -0.25f});
+    EXPECT_EQ(six.render_f32(8), (std::vector<float>{0.25f, -0.25f, 0, 0, 0, 0, 0, 0}))
+        << "a partial trailing frame is silent, not left unwritten";
+  }
+  {
+    Playback u8({8000, 2, SampleFormat::U8});
+    std::get<PlaybackStatus>(u8.state.start(std::nullopt));
+    u8.state.push(std::vector<float>{1.0f, -1.0f});
+    EXPECT_EQ(u8.host->stream->render(4), (std::vector<unsigned char>{255, 0, 128, 128}));
+    auto* stream = u8.host->stream;
+    // Stop clears the running flag before the stream goes: a callback in between plays silence.
+    hushwave::output::PlaybackFeeder feeder{
+        std::make_shared<std::atomic<bool>>(false), nullptr, nullptr, stream->config, {}};
+    std::vector<unsigned char> out(4, 0);
+    feeder(out.data(), out.size());
+    EXPECT_EQ(out, (std::vector<unsigned char>(4, 128)));
+  }
+}
+
+TEST(OutputPlayback, FailedStartsStoreNothing) {
+  struct Case {
+    const char* label;
+    std::function<void(Playback&)> arrange;
+    std::optional<std::string> id;
+    std::string error;
+  } cases[] = {
+      {"unknown uid", {}, "pulse:nope", "The native output device 'pulse:nope' is no longer available."},
+      {"config", [](Playback& p) { p.host->devices_list[0].config = Result<StreamConfig>::fail("busy"); }, std::nullopt,
+       "Failed to load the default native output config: busy"},
+      {"dsd",
+       [](Playback& p) {
+         p.host->devices_list[0].config = Result<StreamConfig>::ok({48000, 2, SampleFormat::DsdU16});
+       },
+       std::nullopt, "Native output playback does not support the sample format 'dsdu16'."},
+      {"build", [](Playback& p) { p.host->build_error = "no memory"; }, std::nullopt,
+       "Failed to open a native output stream: no memory"},
+      {"play", [](Playback& p) { p.host->play_error = "corked"; }, std::nullopt,
+       "Failed to start native output playback: corked"},
+  };
+  for (const auto& c : cases) {
+    Playback p;
+    if (c.arrange) c.arrange(p);
+    EXPECT_EQ(std::get<std::string>(p.state.start(c.id)), c.error) << c.label;
+    EXPECT_FALSE(p.state.status().running) << c.label;
+    EXPECT_EQ(p.host->stream, nullptr) << c.label;
+    EXPECT_EQ(p.state.push(std::vector<float>{0, 0}), "Native output playback is not running.") << c.label;
+  }
+}
+
+TEST(OutputPlayback, ProbeReportsTheDefaultConfigAndFailuresAsReasons) {
+  Playback p({44100, 2, SampleFormat::I16});
+  auto probe = to_json(p.state.probe(std::nullopt));
+  EXPECT_EQ(probe, (Json{{"deviceId", "pulse:speakers"},
+                         {"name", "Speakers"},
+                         {"sampleRate", 44100},
+                         {"channels", 2},
+                         {"sampleFormat", "i16"},
+                         {"ready", true},
+                         {"reason", nullptr}}));
+  EXPECT_EQ(p.host->stream, nullptr) << "released at once";
+  p.host->play_error = "suspended";
+  auto failed = p.state.probe("pulse:speakers");
+  EXPECT_FALSE(failed.ready);
+  EXPECT_EQ(failed.reason, "Failed to open a native output stream on Speakers: suspended");
+  EXPECT_EQ(failed.sample_rate, 44100);
+  EXPECT_EQ(p.state.probe("x:y").reason, "Invalid native output device id 'x:y': the audio host 'x' is not available");
+}
+
+TEST(OutputCommands, PushDecodesNumbersAndRefusesOtherValues) {
+  hushwave::testing::TestHost host;
+  EXPECT_EQ(host.call("push_native_output_samples", {{"samples", {0.1, 0.2}}}).error,
+            "Native output playback is not running.");
+  EXPECT_FALSE(host.call("push_native_output_samples", {{"samples", {0.1, "x"}}}).ok);
+  auto started = host.call("start_native_output_playback");
+  ASSERT_TRUE(started.ok) << started.error;
+  EXPECT_EQ(started.value["deviceName"], "Sim Speakers");
+  EXPECT_TRUE(host.call("push_native_output_samples", {{"samples", {0.1, 0.2, 0.3}}}).ok);
+  EXPECT_EQ(host.call("get_native_output_playback_status").value["bufferedFrames"], 1);
+  EXPECT_EQ(host.call("list_native_output_devices").value,
+            Json::parse(R"([{"id":"pulse:sim_speakers","name":"Sim Speakers","isDefault":true}])"));
+  EXPECT_TRUE(host.call("stop_native_output_playback").ok);
+}
+
+}  // namespace
