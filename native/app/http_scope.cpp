@@ -24,8 +24,8 @@ HttpScope::HttpScope(std::string_view config_service_url) {
 
 bridge::Vetted HttpScope::check(std::string_view text) const {
   if (!origin_) return bridge::Vetted::refuse(unusable_);
-  auto allowed_origin = origin_->scheme + "://" + origin_->host +
-                        (origin_->port ? ":" + std::to_string(*origin_->port) : std::string());
+  std::string allowed_origin = origin_->scheme + "://" + origin_->host;
+  if (origin_->port) allowed_origin.append(":").append(std::to_string(*origin_->port));
   auto refused = [&] {
     return bridge::Vetted::refuse("The http plug-in may only fetch " + allowed_origin + "/…, not " + std::string(text));
   };

@@ -70,11 +70,12 @@ int Url::effective_port() const {
 
 std::string Url::serialize() const {
   std::string out = scheme + "://";
-  if (userinfo) out += *userinfo + "@";
+  // Appends one piece at a time: GCC 12 misreports `":" + string` temporaries under -Wrestrict.
+  if (userinfo) out.append(*userinfo).append("@");
   out += host;
-  if (port) out += ":" + std::to_string(*port);
+  if (port) out.append(":").append(std::to_string(*port));
   out += path;
-  if (query) out += "?" + *query;
+  if (query) out.append("?").append(*query);
   return out;
 }
 
