@@ -8,27 +8,14 @@
 #include <string>
 
 #include "bridge/url.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/http_client.h"
 
 namespace hushwave::platform::linux_soup {
 
-template <typename T>
-struct GObjectDeleter {
-  void operator()(T* p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
-
-template <typename T>
-GObjectPtr<T> adopt(T* p) {
-  return GObjectPtr<T>(p);
-}
-template <typename T>
-GObjectPtr<T> retain(T* p) {
-  return GObjectPtr<T>(p ? static_cast<T*>(g_object_ref(p)) : nullptr);
-}
+using linux_glib::adopt;
+using linux_glib::GObjectPtr;
+using linux_glib::retain;
 
 struct GErrorDeleter {
   void operator()(GError* e) const {

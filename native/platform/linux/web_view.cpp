@@ -6,20 +6,15 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/linux/gobject_ptr.h"
+
 namespace hushwave::platform::linux_gtk {
 namespace {
 
 constexpr const char* kScheme = "hushwave";
 constexpr const char* kOrigin = "hushwave://app/";
 
-template <typename T>
-struct GObjectDeleter {
-  void operator()(T* p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+using linux_glib::GObjectPtr;
 
 struct ReplyDeleter {
   void operator()(WebKitScriptMessageReply* r) const { webkit_script_message_reply_unref(r); }
