@@ -34,10 +34,10 @@ const AppConfig& app_config();
 // Deployment settings: compiled defaults, overridden by the environment so tests can point them
 // at loopback servers. An empty address disables the feature that uses it.
 struct DeploymentSettings {
-  std::string dev_url;               // HUSHWAVE_DEV_URL: serve the front end from a dev server
-  std::string config_service_url;    // HUSHWAVE_CONFIG_URL
-  std::string update_endpoint;       // HUSHWAVE_UPDATE_URL
-  std::string sample_server_url;     // HUSHWAVE_SAMPLE_URL
+  std::string dev_url;             // HUSHWAVE_DEV_URL: serve the front end from a dev server
+  std::string config_service_url;  // HUSHWAVE_CONFIG_URL
+  std::string update_endpoint;     // HUSHWAVE_UPDATE_URL
+  std::string sample_server_url;   // HUSHWAVE_SAMPLE_URL
 };
 
 DeploymentSettings load_deployment_settings();

@@ -13,7 +13,7 @@ namespace hushwave::app {
 struct InvokeOptions {
   std::optional<std::string> command;  // none: read {"cmd","args"} lines from the input
   std::string args_json = "{}";
-  double keep_alive_seconds = 0;       // --for
+  double keep_alive_seconds = 0;  // --for
 };
 
 // Parses the words after "invoke". Returns an error text for bad usage.

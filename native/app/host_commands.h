@@ -6,8 +6,8 @@
 #include "platform/audio.h"
 #include "platform/event_loop.h"
 #include "platform/http_client.h"
-#include "platform/stream_relay.h"
 #include "platform/main_window.h"
+#include "platform/stream_relay.h"
 #include "shell/panel_state.h"
 
 namespace hushwave::app {

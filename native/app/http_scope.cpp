@@ -13,8 +13,8 @@ HttpScope::HttpScope(std::string_view config_service_url) {
     return;
   }
   auto url = bridge::parse_url(config_service_url);
-  bool usable = url && !url->userinfo &&
-                (url->scheme == "https" || (url->scheme == "http" && is_loopback_literal(url->host)));
+  bool usable =
+      url && !url->userinfo && (url->scheme == "https" || (url->scheme == "http" && is_loopback_literal(url->host)));
   if (!usable) {
     unusable_ = "The configuration service address is not an HTTPS address; every http fetch is refused";
     return;

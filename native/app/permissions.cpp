@@ -8,8 +8,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::array app{"bundle_type"sv, "identifier"sv, "name"sv, "register_listener"sv,
-                         "remove_listener"sv, "version"sv, "framework_version"sv};
+constexpr std::array app{"bundle_type"sv, "identifier"sv,       "name"sv, "register_listener"sv, "remove_listener"sv,
+                         "version"sv,     "framework_version"sv};
 constexpr std::array autostart{"disable"sv, "enable"sv, "is_enabled"sv};
 constexpr std::array event{"emit"sv, "emit_to"sv, "listen"sv, "unlisten"sv};
 constexpr std::array global_shortcut{"register"sv, "unregister"sv};
@@ -54,15 +54,22 @@ constexpr std::array notification{"batch"sv,
                                   "request_permission"sv,
                                   "show"sv};
 constexpr std::array opener{"open_url"sv, "reveal_item_in_dir"sv};
-constexpr std::array path{"basename"sv,  "dirname"sv, "extname"sv, "is_absolute"sv,
-                          "join"sv,      "normalize"sv, "resolve"sv, "resolve_directory"sv};
+constexpr std::array path{"basename"sv, "dirname"sv,   "extname"sv, "is_absolute"sv,
+                          "join"sv,     "normalize"sv, "resolve"sv, "resolve_directory"sv};
 constexpr std::array positioner{"move_window"sv, "move_window_constrained"sv, "set_tray_icon_state"sv};
 constexpr std::array process{"exit"sv, "restart"sv};
 constexpr std::array resources{"close"sv};
-constexpr std::array tray{"get_by_id"sv,      "new"sv,           "remove_by_id"sv,
-                          "set_icon"sv,       "set_icon_as_template"sv, "set_menu"sv,
-                          "set_show_menu_on_left_click"sv, "set_temp_dir_path"sv, "set_title"sv,
-                          "set_tooltip"sv,    "set_visible"sv};
+constexpr std::array tray{"get_by_id"sv,
+                          "new"sv,
+                          "remove_by_id"sv,
+                          "set_icon"sv,
+                          "set_icon_as_template"sv,
+                          "set_menu"sv,
+                          "set_show_menu_on_left_click"sv,
+                          "set_temp_dir_path"sv,
+                          "set_title"sv,
+                          "set_tooltip"sv,
+                          "set_visible"sv};
 constexpr std::array updater{"check"sv, "download"sv, "download_and_install"sv, "install"sv};
 constexpr std::array webview{"get_all_webviews"sv, "internal_toggle_devtools"sv, "webview_position"sv,
                              "webview_size"sv};
@@ -123,8 +130,8 @@ const std::array<PermissionGroup, 17> kPermissions{{
     {"window", window},
 }};
 
-constexpr std::array kPluginOrder{"positioner"sv, "global-shortcut"sv, "opener"sv, "updater"sv,
-                                  "process"sv,    "http"sv,            "notification"sv, "autostart"sv};
+constexpr std::array kPluginOrder{"positioner"sv, "global-shortcut"sv, "opener"sv,   "updater"sv, "process"sv,
+                                  "http"sv,       "notification"sv,    "autostart"sv};
 
 }  // namespace
 

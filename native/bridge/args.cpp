@@ -6,7 +6,9 @@
 namespace hushwave::bridge {
 
 Args::Args(std::string command, const Json& object, ChannelResolver resolver)
-    : command_(std::move(command)), object_(object.is_null() ? Json::object() : object), resolver_(std::move(resolver)) {
+    : command_(std::move(command)),
+      object_(object.is_null() ? Json::object() : object),
+      resolver_(std::move(resolver)) {
   if (!object_.is_object()) {
     throw ArgumentError("invalid args for command " + command_ + ": expected a JSON object, got " +
                         std::string(object_.type_name()));
@@ -90,7 +92,8 @@ ChannelPtr Args::channel(std::string_view key) const {
   const Json* v = find(key);
   if (!v) throw ArgumentError(describe(key, "is missing"));
   auto id = v->is_object() ? v->find("$channel") : v->end();
-  bool valid_id = id != v->end() && (id->is_number_unsigned() || (id->is_number_integer() && id->get<std::int64_t>() >= 0));
+  bool valid_id =
+      id != v->end() && (id->is_number_unsigned() || (id->is_number_integer() && id->get<std::int64_t>() >= 0));
   if (!valid_id) {
     throw ArgumentError(describe(key, "expected a channel"));
   }

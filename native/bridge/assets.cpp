@@ -3,8 +3,8 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace hushwave::bridge {

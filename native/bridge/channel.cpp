@@ -2,7 +2,8 @@
 
 namespace hushwave::bridge {
 
-Channel::Channel(std::uint64_t id, platform::EventLoop& loop, Sink sink) : id_(id), loop_(loop), sink_(std::move(sink)) {}
+Channel::Channel(std::uint64_t id, platform::EventLoop& loop, Sink sink)
+    : id_(id), loop_(loop), sink_(std::move(sink)) {}
 
 void Channel::send(const Json& message) { send_text(message.dump(-1, ' ', false, Json::error_handler_t::replace)); }
 

@@ -60,8 +60,7 @@ void Dispatcher::add_async_command(std::string name, AsyncHandler handler) {
   commands_.insert_or_assign(std::move(name), Entry{{}, RunOn::Main, std::move(handler)});
 }
 
-void Dispatcher::add_async_plugin_command(const std::string& plugin, const std::string& command,
-                                          AsyncHandler handler) {
+void Dispatcher::add_async_plugin_command(const std::string& plugin, const std::string& command, AsyncHandler handler) {
   add_async_command("plugin:" + plugin + "|" + command, std::move(handler));
 }
 
@@ -94,9 +93,8 @@ void Dispatcher::start_async(const Entry& entry, Request request, ChannelResolve
   loop_.post([this, &entry, request = std::move(request), resolver = std::move(resolver), done = std::move(done)] {
     auto responder = std::make_shared<Responder>(loop_, request.cmd, done);
     Reply early = guarded(request.cmd, [&] {
-      entry.async(Args(request.cmd, request.args, resolver), [responder](Reply reply) {
-        responder->answer(std::move(reply));
-      });
+      entry.async(Args(request.cmd, request.args, resolver),
+                  [responder](Reply reply) { responder->answer(std::move(reply)); });
       return Reply::success();
     });
     // Only a throw produces an answer here; a normal return leaves it to the handler.

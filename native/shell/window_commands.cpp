@@ -18,9 +18,8 @@ void attach(PanelState& panel, platform::MainWindow* window) {
 }
 
 void register_window_commands(bridge::Dispatcher& dispatcher, PanelState& panel, platform::MainWindow* window) {
-  dispatcher.add_command("is_window_detached", [&panel](const bridge::Args&) {
-    return bridge::Reply::success(panel.detached.load());
-  });
+  dispatcher.add_command("is_window_detached",
+                         [&panel](const bridge::Args&) { return bridge::Reply::success(panel.detached.load()); });
   dispatcher.add_command("detach_window", [&panel, window](const bridge::Args&) {
     detach(panel, window);
     return bridge::Reply::success();

@@ -5,8 +5,8 @@
 #include "platform/sim/sim_event_loop.h"
 
 using hushwave::Json;
-using hushwave::bridge::ArgumentError;
 using hushwave::bridge::Args;
+using hushwave::bridge::ArgumentError;
 
 TEST(Args, DecodesEachTypeStrictly) {
   Args args("cmd", Json{{"s", "x"}, {"b", true}, {"n", 2.5}, {"i", 7}, {"f", 3.0}, {"a", {1, 2.5}}, {"nil", nullptr}});
@@ -27,8 +27,10 @@ TEST(Args, WrongTypesAndMissingKeysAreErrorTexts) {
     std::string expected;
   };
   std::vector<Case> cases{
-      {[&] { args.required<std::string>("targetId"); }, "invalid args `targetId` for command `start_capture`: expected a string"},
-      {[&] { args.required<std::string>("channel"); }, "invalid args `channel` for command `start_capture`: is missing"},
+      {[&] { args.required<std::string>("targetId"); },
+       "invalid args `targetId` for command `start_capture`: expected a string"},
+      {[&] { args.required<std::string>("channel"); },
+       "invalid args `channel` for command `start_capture`: is missing"},
       {[&] { args.required<bool>("targetId"); }, "expected a boolean"},
       {[&] { args.required<std::int64_t>("f"); }, "expected an integer"},
       {[&] { args.required<std::int64_t>("big"); }, "expected an integer"},

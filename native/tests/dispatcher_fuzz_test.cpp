@@ -13,12 +13,18 @@ namespace {
 
 Json random_value(std::mt19937& rng, int depth) {
   switch (rng() % (depth > 2 ? 6 : 8)) {
-    case 0: return nullptr;
-    case 1: return rng() % 2 == 0;
-    case 2: return static_cast<int>(rng() % 2000) - 1000;
-    case 3: return std::uniform_real_distribution<double>(-1e12, 1e12)(rng);
-    case 4: return std::string(rng() % 5, static_cast<char>('a' + rng() % 26));
-    case 5: return Json{{"$channel", rng() % 4}};
+    case 0:
+      return nullptr;
+    case 1:
+      return rng() % 2 == 0;
+    case 2:
+      return static_cast<int>(rng() % 2000) - 1000;
+    case 3:
+      return std::uniform_real_distribution<double>(-1e12, 1e12)(rng);
+    case 4:
+      return std::string(rng() % 5, static_cast<char>('a' + rng() % 26));
+    case 5:
+      return Json{{"$channel", rng() % 4}};
     case 6: {
       Json a = Json::array();
       for (unsigned i = rng() % 4; i > 0; --i) a.push_back(random_value(rng, depth + 1));
@@ -35,8 +41,18 @@ Json random_value(std::mt19937& rng, int depth) {
 }  // namespace
 
 TEST(DispatcherFuzz, MalformedRequestTextIsAnErrorNeverACrash) {
-  const char* texts[] = {"", "{", "null", "[]", "42", "\"cmd\"", "{\"cmd\":5}", "{\"cmd\":\"\"}",
-                         "{\"cmd\":null,\"args\":{}}", "{\"args\":{}}", "{\"cmd\":[\"a\"]}", "\xff\xfe"};
+  const char* texts[] = {"",
+                         "{",
+                         "null",
+                         "[]",
+                         "42",
+                         "\"cmd\"",
+                         "{\"cmd\":5}",
+                         "{\"cmd\":\"\"}",
+                         "{\"cmd\":null,\"args\":{}}",
+                         "{\"args\":{}}",
+                         "{\"cmd\":[\"a\"]}",
+                         "\xff\xfe"};
   for (const char* text : texts) {
     auto parsed = hushwave::bridge::parse_request_text(std::string_view(text));
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
@@ -46,8 +62,8 @@ TEST(DispatcherFuzz, MalformedRequestTextIsAnErrorNeverACrash) {
 
 TEST(DispatcherFuzz, RandomArgumentsToEveryCommandAreAnsweredWithValueOrErrorText) {
   TestHost host;
-  const char* names[] = {"is_window_detached", "detach_window", "attach_window", "plugin:app|version",
-                         "plugin:app|name", "plugin:process|exit", "plugin:window|hide", "no_such_command"};
+  const char* names[] = {"is_window_detached", "detach_window",       "attach_window",      "plugin:app|version",
+                         "plugin:app|name",    "plugin:process|exit", "plugin:window|hide", "no_such_command"};
   std::mt19937 rng(1234);
   for (int round = 0; round < 400; ++round) {
     const char* name = names[rng() % std::size(names)];

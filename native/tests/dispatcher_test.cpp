@@ -55,7 +55,8 @@ TEST(Dispatcher, BlockingCommandsRunOffTheMainThreadAndReplyOnIt) {
   auto main_thread = std::this_thread::get_id();
   std::thread::id ran_on;
   host.dispatcher.add_command(
-      "slow", [&](const hushwave::bridge::Args&) {
+      "slow",
+      [&](const hushwave::bridge::Args&) {
         ran_on = std::this_thread::get_id();
         return Reply::success(42);
       },
@@ -67,9 +68,8 @@ TEST(Dispatcher, BlockingCommandsRunOffTheMainThreadAndReplyOnIt) {
 
 TEST(Dispatcher, HandlerExceptionsBecomeErrorTexts) {
   TestHost host;
-  host.dispatcher.add_command("throws", [](const hushwave::bridge::Args&) -> Reply {
-    throw std::runtime_error("disk on fire");
-  });
+  host.dispatcher.add_command("throws",
+                              [](const hushwave::bridge::Args&) -> Reply { throw std::runtime_error("disk on fire"); });
   host.dispatcher.add_command("throws_other", [](const hushwave::bridge::Args&) -> Reply { throw 7; });
   EXPECT_EQ(host.call("throws").error, "Command throws failed: disk on fire");
   EXPECT_EQ(host.call("throws_other").error, "Command throws_other failed");
@@ -87,13 +87,14 @@ TEST(Dispatcher, RepliesArriveAfterDispatchReturns) {
 TEST(Dispatcher, AsyncCommandsAnswerOnceOnTheLoopWhateverThreadResponds) {
   TestHost host;
   std::jthread responder_thread;
-  host.dispatcher.add_async_command("later", [&](const hushwave::bridge::Args& args, hushwave::bridge::Respond respond) {
-    auto n = args.required<std::int64_t>("n");
-    responder_thread = std::jthread([respond, n] {
-      respond(Reply::success(n * 2));
-      respond(Reply::failure("second answer"));
-    });
-  });
+  host.dispatcher.add_async_command("later",
+                                    [&](const hushwave::bridge::Args& args, hushwave::bridge::Respond respond) {
+                                      auto n = args.required<std::int64_t>("n");
+                                      responder_thread = std::jthread([respond, n] {
+                                        respond(Reply::success(n * 2));
+                                        respond(Reply::failure("second answer"));
+                                      });
+                                    });
   host.dispatcher.add_async_command("drops", [](const hushwave::bridge::Args&, hushwave::bridge::Respond) {});
   host.dispatcher.add_async_command("throws", [](const hushwave::bridge::Args&, hushwave::bridge::Respond) {
     throw std::runtime_error("no socket");

@@ -50,7 +50,8 @@ std::string header(const hushwave::platform::HttpHeaders& headers, const std::st
 
 TEST(HttpPlugin, FetchesInsideTheScopeAndAnswersStatusHeadersAndBody) {
   PluginHost host("https://config.example.com");
-  host.client.answer.response = {200, {{"content-type", "application/json"}, {"x-a", "1"}, {"x-a", "2"}}, "{\"version\":3}"};
+  host.client.answer.response = {
+      200, {{"content-type", "application/json"}, {"x-a", "1"}, {"x-a", "2"}}, "{\"version\":3}"};
   auto reply = host.call("plugin:http|fetch", {{"url", "https://config.example.com/config/stations.json"},
                                                {"method", "GET"},
                                                {"headers", {{"Accept", "application/json"}, {"X-Trace", "t1"}}}});
@@ -89,21 +90,29 @@ TEST(HttpPlugin, RefusalsNeverReachTheNetwork) {
     const char* error;
   };
   const Case cases[] = {
-      {"", {{"url", "https://config.example.com/x"}},
+      {"",
+       {{"url", "https://config.example.com/x"}},
        "Manifest refresh is disabled: no configuration service address is set"},
-      {"https://config.example.com", {{"url", "https://evil.example.com/x"}},
+      {"https://config.example.com",
+       {{"url", "https://evil.example.com/x"}},
        "The http plug-in may only fetch https://config.example.com/…, not https://evil.example.com/x"},
-      {"https://config.example.com", {{"url", "https://config.example.com/x"}, {"method", "POST"}},
+      {"https://config.example.com",
+       {{"url", "https://config.example.com/x"}, {"method", "POST"}},
        "The http plug-in only makes GET requests, not POST"},
-      {"https://config.example.com", {{"url", "https://config.example.com/x"}, {"headers", {{"Host", "evil.com"}}}},
+      {"https://config.example.com",
+       {{"url", "https://config.example.com/x"}, {"headers", {{"Host", "evil.com"}}}},
        "invalid args `headers` for command `plugin:http|fetch`: Host is set by the host"},
-      {"https://config.example.com", {{"url", "https://config.example.com/x"}, {"headers", {{"X-A", "1\r\nHost: e"}}}},
+      {"https://config.example.com",
+       {{"url", "https://config.example.com/x"}, {"headers", {{"X-A", "1\r\nHost: e"}}}},
        "invalid args `headers` for command `plugin:http|fetch`: the value of X-A holds a line break"},
-      {"https://config.example.com", {{"url", "https://config.example.com/x"}, {"headers", {{"X A", "1"}}}},
+      {"https://config.example.com",
+       {{"url", "https://config.example.com/x"}, {"headers", {{"X A", "1"}}}},
        "invalid args `headers` for command `plugin:http|fetch`: not a header name: X A"},
-      {"https://config.example.com", {{"url", "https://config.example.com/x"}, {"headers", Json::array()}},
+      {"https://config.example.com",
+       {{"url", "https://config.example.com/x"}, {"headers", Json::array()}},
        "invalid args `headers` for command `plugin:http|fetch`: expected an object of header names to texts"},
-      {"https://config.example.com", {{"headers", Json::object()}},
+      {"https://config.example.com",
+       {{"headers", Json::object()}},
        "invalid args `url` for command `plugin:http|fetch`: is missing"},
   };
   for (const auto& c : cases) {

@@ -2,13 +2,12 @@
 // against loopback servers run by the test itself.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -290,9 +289,9 @@ TEST(HttpPluginIntegration, FetchesAManifestFromTheLoopbackOverride) {
   });
   NetHost host(server.url(""));
 
-  auto reply = host.call("plugin:http|fetch", {{"url", server.url("/config/stations.json")},
-                                               {"method", "GET"},
-                                               {"headers", {{"Accept", "application/json"}}}});
+  auto reply = host.call(
+      "plugin:http|fetch",
+      {{"url", server.url("/config/stations.json")}, {"method", "GET"}, {"headers", {{"Accept", "application/json"}}}});
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.value["status"], 200);
   EXPECT_EQ(reply.value["ok"], true);
@@ -385,9 +384,8 @@ TEST(StreamRelayIntegration, RefusesEverythingButTheTokenAndHttpUpstreams) {
   server.on("/to-http", [&](const Request&, int fd) {
     send_all(fd, "HTTP/1.0 302 Found\r\nLocation: " + server.url("/finite") + "\r\n\r\n");
   });
-  server.on("/to-file", [](const Request&, int fd) {
-    send_all(fd, "HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\n");
-  });
+  server.on("/to-file",
+            [](const Request&, int fd) { send_all(fd, "HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\n"); });
   NetHost host("");
   auto base = host.relay_base();
   auto token_start = base.find(':', 5);

@@ -15,10 +15,10 @@ TEST(Url, StrictAuthorityAndNormalisedPath) {
   EXPECT_EQ(parse_url("http://[::1]:9/x")->effective_port(), 9);
   EXPECT_EQ(parse_url("https://h")->serialize(), "https://h/");
 
-  for (const char* bad : {"", "config.example.com/x", "https:/x", "https://", "https://h:/", "https://h:0/",
-                          "https://h:65536/", "https://h:8a/", "https://bäd.example/", "https://b%61d.example/",
-                          "https://a b/", "https://evil.com\\@config.example.com/", "https://h..x/",
-                          "https://[::1/", "https://[::1]x/", "1http://h/"}) {
+  for (const char* bad :
+       {"", "config.example.com/x", "https:/x", "https://", "https://h:/", "https://h:0/", "https://h:65536/",
+        "https://h:8a/", "https://bäd.example/", "https://b%61d.example/", "https://a b/",
+        "https://evil.com\\@config.example.com/", "https://h..x/", "https://[::1/", "https://[::1]x/", "1http://h/"}) {
     EXPECT_FALSE(parse_url(bad)) << bad;
   }
 }
@@ -45,7 +45,8 @@ TEST(HttpScope, OnlyTheConfigurationServiceHost) {
       {"https://config.example.com", "file:///etc/passwd", nullptr},
       {"https://config.example.com", "https://config.example.com\\@evil.com/", nullptr},
       {"https://config.example.com", "//config.example.com/x", nullptr},
-      {"http://127.0.0.1:8123", "http://127.0.0.1:8123/config/presets.json", "http://127.0.0.1:8123/config/presets.json"},
+      {"http://127.0.0.1:8123", "http://127.0.0.1:8123/config/presets.json",
+       "http://127.0.0.1:8123/config/presets.json"},
       {"http://127.0.0.1:8123", "http://127.0.0.1:8124/config/presets.json", nullptr},
       {"http://127.0.0.1:8123", "http://localhost:8123/config/presets.json", nullptr},
       {"http://127.0.0.1:8123", "https://127.0.0.1:8123/", nullptr},

@@ -52,14 +52,14 @@ int main(int argc, char** argv) {
     std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
     std::vector<std::uint8_t> packed(std::max<std::size_t>(size, 16));
     size = packed.size();
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                               data.data(), &size, packed.data())) {
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(), data.data(),
+                               &size, packed.data())) {
       std::cerr << "embed_assets: cannot compress " << file << '\n';
       return 1;
     }
     blob.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(size));
-    index << "  {\"" << escape(fs::relative(file, dist).generic_string()) << "\", " << offset << ", " << size
-          << ", " << data.size() << "},\n";
+    index << "  {\"" << escape(fs::relative(file, dist).generic_string()) << "\", " << offset << ", " << size << ", "
+          << data.size() << "},\n";
     offset += size;
   }
   index << "};\n}  // namespace\n\nbridge::AssetBundle bundle() { return {kIndex, hushwave_assets_blob}; }\n\n"

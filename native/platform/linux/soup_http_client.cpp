@@ -57,34 +57,35 @@ struct Fetch : std::enable_shared_from_this<Fetch> {
           }
           return G_SOURCE_REMOVE;
         },
-        std::make_unique<Weak>(weak_from_this()).release(), [](gpointer data) { std::unique_ptr<Weak>(static_cast<Weak*>(data)); });
+        std::make_unique<Weak>(weak_from_this()).release(),
+        [](gpointer data) { std::unique_ptr<Weak>(static_cast<Weak*>(data)); });
     g_source_attach(timer.get(), nullptr);
   }
 
   void read_more() {
     auto self = shared_from_this();
-    g_input_stream_read_bytes_async(
-        body.get(), kReadSize, G_PRIORITY_DEFAULT, cancellable.get(), run_async,
-        box_async([self](GObject* source, GAsyncResult* result) {
-          GError* raw_error = nullptr;
-          std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
-              g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error), &g_bytes_unref);
-          GErrorPtr error(raw_error);
-          if (self->finished) return;
-          if (!bytes) {
-            self->fail(error ? error->message : "read failed",
-                       g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED));
-            return;
-          }
-          gsize size = 0;
-          auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-          if (size == 0) {
-            self->finish({std::move(self->response), {}});
-            return;
-          }
-          self->response.body.append(data, size);
-          self->read_more();
-        }));
+    g_input_stream_read_bytes_async(body.get(), kReadSize, G_PRIORITY_DEFAULT, cancellable.get(), run_async,
+                                    box_async([self](GObject* source, GAsyncResult* result) {
+                                      GError* raw_error = nullptr;
+                                      std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
+                                          g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error),
+                                          &g_bytes_unref);
+                                      GErrorPtr error(raw_error);
+                                      if (self->finished) return;
+                                      if (!bytes) {
+                                        self->fail(error ? error->message : "read failed",
+                                                   g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED));
+                                        return;
+                                      }
+                                      gsize size = 0;
+                                      auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+                                      if (size == 0) {
+                                        self->finish({std::move(self->response), {}});
+                                        return;
+                                      }
+                                      self->response.body.append(data, size);
+                                      self->read_more();
+                                    }));
   }
 };
 

@@ -69,14 +69,14 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
                                       static_cast<Transfer*>(data)->on_client_finished();
                                     }),
                                     this);
-    wrote_chunk_id_ = g_signal_connect(client_.get(), "wrote-chunk", G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
-                                         static_cast<Transfer*>(data)->read_next();
-                                       }),
-                                       this);
+    wrote_chunk_id_ = g_signal_connect(
+        client_.get(), "wrote-chunk",
+        G_CALLBACK(+[](SoupServerMessage*, gpointer data) { static_cast<Transfer*>(data)->read_next(); }), this);
     soup_server_message_pause(client_.get());
 
     HttpHeaders headers;
-    if (const char* range = soup_message_headers_get_one(soup_server_message_get_request_headers(client_.get()), "Range")) {
+    if (const char* range =
+            soup_message_headers_get_one(soup_server_message_get_request_headers(client_.get()), "Range")) {
       headers.emplace_back("Range", range);
     }
     auto self = shared_from_this();
@@ -116,25 +116,26 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     if (done_ || !upstream_ || reading_) return;
     reading_ = true;
     auto self = shared_from_this();
-    g_input_stream_read_bytes_async(
-        upstream_.get(), kChunkSize, G_PRIORITY_DEFAULT, cancellable_.get(), run_async,
-        box_async([self](GObject* source, GAsyncResult* result) {
-          GError* raw_error = nullptr;
-          std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
-              g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error), &g_bytes_unref);
-          GErrorPtr error(raw_error);
-          self->reading_ = false;
-          if (self->done_) return;
-          auto* body = soup_server_message_get_response_body(self->client_.get());
-          if (!bytes || g_bytes_get_size(bytes.get()) == 0) {
-            // Upstream ended or broke: end the chunked body; the client sees the stream stop.
-            soup_message_body_complete(body);
-            self->upstream_.reset();
-          } else {
-            soup_message_body_append_bytes(body, bytes.get());
-          }
-          soup_server_message_unpause(self->client_.get());
-        }));
+    g_input_stream_read_bytes_async(upstream_.get(), kChunkSize, G_PRIORITY_DEFAULT, cancellable_.get(), run_async,
+                                    box_async([self](GObject* source, GAsyncResult* result) {
+                                      GError* raw_error = nullptr;
+                                      std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
+                                          g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error),
+                                          &g_bytes_unref);
+                                      GErrorPtr error(raw_error);
+                                      self->reading_ = false;
+                                      if (self->done_) return;
+                                      auto* body = soup_server_message_get_response_body(self->client_.get());
+                                      if (!bytes || g_bytes_get_size(bytes.get()) == 0) {
+                                        // Upstream ended or broke: end the chunked body; the client sees the stream
+                                        // stop.
+                                        soup_message_body_complete(body);
+                                        self->upstream_.reset();
+                                      } else {
+                                        soup_message_body_append_bytes(body, bytes.get());
+                                      }
+                                      soup_server_message_unpause(self->client_.get());
+                                    }));
   }
 
   void on_client_finished() {
@@ -191,11 +192,12 @@ class SoupStreamRelay final : public StreamRelay {
     auto* self = static_cast<SoupStreamRelay*>(data);
     GUri* uri = soup_server_message_get_uri(msg);
     const char* query = g_uri_get_query(uri);
-    auto route = bridge::route_relay_request(soup_server_message_get_method(msg), g_uri_get_path(uri),
-                                             query ? std::optional<std::string_view>(query) : std::nullopt,
-                                             self->token_);
+    auto route =
+        bridge::route_relay_request(soup_server_message_get_method(msg), g_uri_get_path(uri),
+                                    query ? std::optional<std::string_view>(query) : std::nullopt, self->token_);
     if (route.status != 0) {
-      if (route.status == 405) soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Allow", "GET");
+      if (route.status == 405)
+        soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Allow", "GET");
       answer_plain(msg, static_cast<guint>(route.status), route.text);
       return;
     }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bridge/url.h"
-#include "platform/linux/gobject_ptr.h"
 #include "platform/http_client.h"
+#include "platform/linux/gobject_ptr.h"
 
 namespace hushwave::platform::linux_soup {
 
@@ -36,7 +36,7 @@ void run_soon(std::function<void()> task);
 struct SendResult {
   GObjectPtr<SoupMessage> message;  // the final response's message
   GObjectPtr<GInputStream> body;
-  std::string error;                // set when there is no response
+  std::string error;  // set when there is no response
   bool cancelled = false;
 };
 

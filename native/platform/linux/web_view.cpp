@@ -22,7 +22,7 @@ struct ReplyDeleter {
 
 void enable_feature(WebKitSettings* settings, const char* identifier, bool on) {
   std::unique_ptr<WebKitFeatureList, decltype(&webkit_feature_list_unref)> features(webkit_settings_get_all_features(),
-                                                                                   &webkit_feature_list_unref);
+                                                                                    &webkit_feature_list_unref);
   for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
     if (std::strcmp(webkit_feature_get_identifier(feature), identifier) == 0) {
@@ -43,9 +43,8 @@ WebView::WebView(const WebViewOptions& options, bridge::Dispatcher& dispatcher, 
                  bridge::AssetBundle assets)
     : options_(options), dispatcher_(dispatcher), loop_(loop), assets_(assets) {
   // A persistent data directory: IndexedDB Blobs fail in an ephemeral one.
-  GObjectPtr<WebKitWebsiteDataManager> data_manager(
-      webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(), "base-cache-directory",
-                                      options_.cache_dir.c_str(), nullptr));
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", options_.data_dir.c_str(), "base-cache-directory", options_.cache_dir.c_str(), nullptr));
   context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
 
   webkit_web_context_register_uri_scheme(context_, kScheme, &WebView::on_scheme_request, this, nullptr);
@@ -63,7 +62,8 @@ WebView::WebView(const WebViewOptions& options, bridge::Dispatcher& dispatcher, 
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
 
   // Without this, AudioContext.resume() never settles until a user gesture.
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.console_to_stdout);
@@ -127,8 +127,8 @@ void WebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_p
   }
   using Body = std::vector<std::uint8_t>;
   auto body = std::make_unique<Body>(std::move(asset->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { std::unique_ptr<Body>(static_cast<Body*>(p)); }, body.get());
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { std::unique_ptr<Body>(static_cast<Body*>(p)); }, body.get());
   body.release();  // now owned by `bytes`
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
@@ -144,13 +144,14 @@ void WebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_p
 }
 
 bridge::ChannelPtr WebView::make_channel(std::uint64_t id) {
-  return std::make_shared<bridge::Channel>(id, loop_,
-                                           [this](std::uint64_t channel, const std::string& text) { deliver(channel, text); });
+  return std::make_shared<bridge::Channel>(
+      id, loop_, [this](std::uint64_t channel, const std::string& text) { deliver(channel, text); });
 }
 
 void WebView::deliver(std::uint64_t id, const std::string& json_text) {
   // Evaluations run in the page in the order they are issued, which keeps the channel ordered.
-  std::string script = "window.__hushwaveChannel&&window.__hushwaveChannel(" + std::to_string(id) + "," + json_text + ")";
+  std::string script =
+      "window.__hushwaveChannel&&window.__hushwaveChannel(" + std::to_string(id) + "," + json_text + ")";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
@@ -201,8 +202,8 @@ gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
   auto* self = static_cast<WebView*>(self_ptr);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   // Links that would open a new window go to the default handler, for the schemes users expect.
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri && (has_prefix(uri, "https:") || has_prefix(uri, "http:") || has_prefix(uri, "mailto:") ||
               has_prefix(uri, "tel:"))) {

@@ -12,10 +12,10 @@
 namespace hushwave::platform::linux_gtk {
 
 struct WebViewOptions {
-  std::string data_dir;       // persistent website data ($XDG_DATA_HOME/hushwave)
+  std::string data_dir;  // persistent website data ($XDG_DATA_HOME/hushwave)
   std::string cache_dir;
-  std::string dev_url;        // non-empty: load the front end from this dev server
-  bool automation = false;    // let WebKitWebDriver drive this view
+  std::string dev_url;      // non-empty: load the front end from this dev server
+  bool automation = false;  // let WebKitWebDriver drive this view
   bool console_to_stdout = false;
 };
 
