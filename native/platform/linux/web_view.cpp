@@ -172,8 +172,8 @@ gboolean WebView::on_ipc_message(WebKitUserContentManager*, JSCValue* value, Web
     webkit_script_message_reply_return_error_message(reply.get(), error->c_str());
     return TRUE;
   }
-  GObjectPtr<JSCContext> js(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
-  auto context = std::shared_ptr<JSCContext>(js.release(), [](JSCContext* c) { g_object_unref(c); });
+  // Shared, because the reply callback is copied into the dispatcher's queues.
+  std::shared_ptr<JSCContext> context = linux_glib::retain(jsc_value_get_context(value));
   self->dispatcher_.dispatch(
       std::get<bridge::Request>(std::move(parsed)), [self](std::uint64_t id) { return self->make_channel(id); },
       [reply, context](bridge::Reply result) {

@@ -96,10 +96,13 @@ export function createPlayer(deps: PlayerDeps) {
 
   const effectiveVolume = () => (state.isMuted ? 0 : state.volume);
 
-  function applyEffectiveVolume(): void {
-    element.volume = effectiveVolume();
-    if (state.systemCaptureActive) engine.setVolume(effectiveVolume());
+  // The element always carries the level; the engine gain only while capture plays through it.
+  function setOutputLevel(level: number): void {
+    element.volume = level;
+    if (state.systemCaptureActive) engine.setVolume(level);
   }
+
+  const applyEffectiveVolume = () => setOutputLevel(effectiveVolume());
 
   function refreshRoutingState(extra: Partial<PlayerState> = {}): void {
     const caps = deps.routing();
@@ -224,11 +227,6 @@ export function createPlayer(deps: PlayerDeps) {
     });
     await deps.sleepTimerItem.removeValue().catch(() => {});
     applyEffectiveVolume();
-  }
-
-  function setOutputLevel(level: number): void {
-    element.volume = level;
-    if (state.systemCaptureActive) engine.setVolume(level);
   }
 
   async function fadeOut(durationMs: number): Promise<void> {
