@@ -125,6 +125,11 @@ describe("the main window in radio mode", () => {
   });
 
   it("switches an effect on and the engine filters the stream", async () => {
+    // After the resume above the relayed stream may take a moment to sound again.
+    await host.waitFor(
+      "return Math.max(...window.__hushwave.player.getFrequencyBands(16).slice(4, 11)) > 0;",
+      15_000,
+    );
     const before = await highBandLevel(host);
     expect(before).toBeGreaterThan(60);
     await click(host, "Effects");
