@@ -2,7 +2,7 @@ import type { HostSession } from "./webdriver";
 
 /**
  * Page helpers that act as a user would: controls are found by their accessible name (the
- * aria-label, else the visible text), as the spec'd labels are what the user sees and hears.
+ * aria-label, else the visible text), as the labels are what the user sees and hears.
  */
 const FIND = `
   const byName = (name, root = document) => [...root.querySelectorAll('button, [role="switch"], input, select, a')]
