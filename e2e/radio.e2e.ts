@@ -39,6 +39,23 @@ const highBandLevel = (host: HostSession) =>
     return sum / n;
   `);
 
+/**
+ * Measures the high-band level until `accept` holds or the time is up, and returns the last
+ * level. The analyser keeps its last spectrum while no audio reaches it, so right after a resume
+ * a single read can show the sound from before the pause; only the settled reads of a whole
+ * measurement tell that the stream sounds again.
+ */
+async function highBandLevelWhen(
+  host: HostSession,
+  accept: (level: number) => boolean,
+  timeoutMs = 15_000,
+): Promise<number> {
+  const deadline = Date.now() + timeoutMs;
+  let level = await highBandLevel(host);
+  while (!accept(level) && Date.now() < deadline) level = await highBandLevel(host);
+  return level;
+}
+
 describe("the main window in radio mode", () => {
   let driver: Driver;
   let host: HostSession;
@@ -126,11 +143,7 @@ describe("the main window in radio mode", () => {
 
   it("switches an effect on and the engine filters the stream", async () => {
     // After the resume above the relayed stream may take a moment to sound again.
-    await host.waitFor(
-      "return Math.max(...window.__hushwave.player.getFrequencyBands(16).slice(4, 11)) > 0;",
-      15_000,
-    );
-    const before = await highBandLevel(host);
+    const before = await highBandLevelWhen(host, (level) => level > 60);
     expect(before).toBeGreaterThan(60);
     await click(host, "Effects");
     await click(host, "Toggle Low-Pass");
@@ -141,8 +154,7 @@ describe("the main window in radio mode", () => {
     `);
     const { effectSettings } = await playerState(host);
     expect(effectSettings.lowPass).toEqual({ enabled: true, intensity: 100 });
-    await new Promise((r) => setTimeout(r, 500));
-    const after = await highBandLevel(host);
+    const after = await highBandLevelWhen(host, (level) => level < before - 40);
     expect(after).toBeLessThan(before - 40);
     await screenshot(host, "radio-effects");
 
