@@ -1,6 +1,7 @@
 import { getStoredStationCatalog, refreshStationManifest } from "./catalog/stored-catalog";
 import { defaultEffectSettings, normalize } from "./constants/effect-settings";
 import { AudioEngine } from "./engine/audio-engine";
+import { getHost } from "./host";
 import { player } from "./player";
 import { addCustomStation } from "./stations/custom-stations";
 
@@ -20,5 +21,6 @@ export function installAutomationHooks(): void {
     refreshStationManifest,
     getStoredStationCatalog,
     addCustomStation,
+    host: getHost(),
   };
 }

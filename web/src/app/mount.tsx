@@ -2,6 +2,7 @@ import { render } from "preact";
 import { refreshStationManifest } from "../catalog";
 import { invoke } from "../host";
 import { addBroadcastListener, dispatchMessage } from "../init-shared/message-controller";
+import { logFailure } from "../log/log-failure";
 import type { Player } from "../player";
 import { refreshPackManifest, refreshPresetManifest, restoreActivePreset } from "../presets";
 import { createMainWindow } from "./controllers/main-window";
@@ -40,7 +41,9 @@ export function mountApp(root: HTMLElement, player: Player): void {
     restoreActivePreset,
   });
   // Asked once, at opening, so About shows it without a late change.
-  const version = invoke<string>("plugin:app|version").catch(() => null);
+  const version = invoke<string>("plugin:app|version").catch(
+    logFailure("[app]", "reading the version", null),
+  );
   const services: AppServices = {
     window: win,
     dispatch: dispatchMessage,

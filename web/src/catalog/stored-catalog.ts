@@ -4,6 +4,7 @@ import {
   fetchManifestDocument,
   getManifestFetch,
 } from "../constants/config-service";
+import { logFailure } from "../log/log-failure";
 import { defineItem } from "../storage";
 import { buildStationCatalog, normalizeStationManifest } from "./manifest";
 import type { StationCatalog, StationManifest } from "./types";
@@ -49,7 +50,8 @@ export async function refreshStationManifest(
   try {
     await setStoredStationManifest(manifest);
     return true;
-  } catch {
+  } catch (error) {
+    logFailure("[stations]", "storing the station manifest")(error);
     return false;
   }
 }

@@ -1,3 +1,5 @@
+import { logFailure } from "../log/log-failure";
+
 /**
  * The configuration service that serves the remote manifests, and the fetch they go through.
  * Both are deployment wiring: the base address is empty by default (refresh disabled) and the
@@ -45,13 +47,14 @@ export function getManifestFetch(): FetchJson | null {
 
 /**
  * Fetches a manifest document within the time-out. Resolves with the parsed body, or with
- * undefined on any failure: manifest refreshes are silent by design.
+ * undefined on any failure: manifest refreshes show the user nothing, they only log.
  */
 export async function fetchManifestDocument(
   url: string,
   fetchJson: FetchJson | null = installedFetch,
 ): Promise<unknown> {
   if (!url || !fetchJson) return undefined;
+  const failed = logFailure("[config]", `fetching ${url}`, undefined);
   const controller = new AbortController();
   let timer: ReturnType<typeof setTimeout> | undefined;
   // The race guarantees the 8000 ms bound even if the fetch ignores the signal.
@@ -65,10 +68,10 @@ export async function fetchManifestDocument(
     const request = fetchJson(url, {
       signal: controller.signal,
       timeoutMs: MANIFEST_TIMEOUT_MS,
-    }).catch(() => undefined);
+    }).catch(failed);
     return await Promise.race([request, timeout]);
-  } catch {
-    return undefined;
+  } catch (error) {
+    return failed(error);
   } finally {
     clearTimeout(timer);
   }

@@ -56,7 +56,10 @@ export const DEFAULT_EQ_BANDS: readonly Readonly<EqualizerBand>[] = [
   { freq: 9000, gain: 0, q: 0.8 },
 ];
 
-/** The twelve effect entries in chain order, with their default intensities. */
+/**
+ * The twelve effect entries in the record's order (also the effects panel's), with their default
+ * intensities. The audio chain runs in an order of its own, declared in the effect registry.
+ */
 const EFFECT_DEFAULTS: readonly (readonly [EffectKey, number])[] = [
   ["lowPass", 60],
   ["highPass", 30],

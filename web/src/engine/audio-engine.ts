@@ -1,64 +1,23 @@
 import { type EffectSettings, normalize } from "../constants/effect-settings";
-import { createBitcrusher } from "../effects/bitcrusher";
-import { ChorusUnit } from "../effects/chorus";
-import { createDropout } from "../effects/dropout";
-import { HighPassUnit } from "../effects/high-pass";
-import { LowPassUnit } from "../effects/low-pass";
-import { createPitchWobble } from "../effects/pitch-wobble";
-import { ReverbUnit } from "../effects/reverb";
-import { createSlowdown } from "../effects/slowdown";
-import { createStereoDrift } from "../effects/stereo-drift";
-import { TapeSaturationUnit } from "../effects/tape-saturation";
-import { VinylCrackleUnit } from "../effects/vinyl-crackle";
-import { createVocalCut } from "../effects/vocal-cut";
-import type { WorkletUnit } from "../effects/worklet-unit";
+import {
+  APPLY_ORDER,
+  createEffectUnits,
+  EFFECT_MODULES,
+  type EffectUnits,
+  LIVE_CHAIN,
+  LIVE_TEXTURES,
+} from "../effects/registry";
 import { averageBands } from "./bands";
+import { SourceMixer } from "./source-mixer";
 
 /** Registered one after the other, in this order. */
-export const WORKLET_MODULES = [
-  "bitcrusher-processor.js",
-  "pitch-wobble-processor.js",
-  "stereo-drift-processor.js",
-  "dropout-processor.js",
-  "vocal-cut-processor.js",
-  "slowdown-processor.js",
-  "output-tap-processor.js",
-] as const;
+export const WORKLET_MODULES: readonly string[] = [...EFFECT_MODULES, "output-tap-processor.js"];
 
 export const CRACKLE_SAMPLE_PATH = "/sounds/vinyl-crackle.mp3";
 
 export type TapHandler = (samples: Float32Array) => void;
 
-export interface EngineUnits {
-  lowPass: LowPassUnit;
-  highPass: HighPassUnit;
-  tapeSaturation: TapeSaturationUnit;
-  bitcrusher: WorkletUnit;
-  reverb: ReverbUnit;
-  chorus: ChorusUnit;
-  pitchWobble: WorkletUnit;
-  stereoDrift: WorkletUnit;
-  dropout: WorkletUnit;
-  vinylCrackle: VinylCrackleUnit;
-  slowdown: WorkletUnit;
-  vocalCut: WorkletUnit;
-}
-
-/** The order in which setEffects applies the entries. */
-const APPLY_ORDER = [
-  "lowPass",
-  "highPass",
-  "tapeSaturation",
-  "reverb",
-  "bitcrusher",
-  "chorus",
-  "vinylCrackle",
-  "pitchWobble",
-  "stereoDrift",
-  "dropout",
-  "vocalCut",
-  "slowdown",
-] as const;
+export type EngineUnits = EffectUnits;
 
 export interface EngineGains {
   dryBypass: number;
@@ -80,8 +39,7 @@ export interface AudioEngineOptions<C extends BaseAudioContext> {
 interface Graph<C extends BaseAudioContext> {
   context: C;
   element: HTMLMediaElement | null;
-  source: MediaElementAudioSourceNode | null;
-  extra: { node: AudioNode; owned: boolean } | null;
+  sources: SourceMixer;
   units: EngineUnits;
   dryBypassGain: GainNode;
   processedGain: GainNode;
@@ -105,9 +63,10 @@ async function closeQuietly(context: BaseAudioContext): Promise<void> {
 }
 
 /**
- * The player's one audio graph: sources → dry bypass or the chain of effect units (+ the crackle
- * texture) → volume → analyser → output tap → monitor → speakers. Effects are switched by gains
- * and unit parameters only; the chain is never rewired.
+ * The player's one audio graph: program sources → dry bypass or the chain of effect units (+ the
+ * crackle texture) → volume → analyser → output tap → monitor → speakers, and ambience straight to
+ * the speakers beside all of it. Effects are switched by gains and unit parameters only; the chain
+ * is never rewired.
  */
 export class AudioEngine<C extends BaseAudioContext = AudioContext> {
   private readonly workletBase: string;
@@ -137,6 +96,11 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
   /** The volume stage. */
   get output(): GainNode | null {
     return this.graph?.outputGain ?? null;
+  }
+
+  /** Where radio, capture, generator and ambience connect; none before `init`. */
+  get sources(): SourceMixer | null {
+    return this.graph?.sources ?? null;
   }
 
   get units(): Readonly<EngineUnits> | null {
@@ -199,28 +163,22 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
       }
       source = context.createMediaElementSource(element);
     }
-    const units: EngineUnits = {
-      lowPass: new LowPassUnit(context),
-      highPass: new HighPassUnit(context),
-      tapeSaturation: new TapeSaturationUnit(context),
-      bitcrusher: createBitcrusher(context),
-      reverb: new ReverbUnit(context),
-      chorus: new ChorusUnit(context),
-      pitchWobble: createPitchWobble(context),
-      stereoDrift: createStereoDrift(context),
-      dropout: createDropout(context),
-      vinylCrackle: new VinylCrackleUnit(context, this.crackleSamplePath),
-      slowdown: createSlowdown(context),
-      vocalCut: createVocalCut(context),
-    };
+    const units = createEffectUnits(context, { crackleSamplePath: this.crackleSamplePath });
+    const dryBypassGain = new GainNode(context, { gain: 1 });
+    const processedGain = new GainNode(context, { gain: 0 });
+    const chain = LIVE_CHAIN.map((key) => units[key]);
+    const into = (index: number): AudioNode => chain[index]?.input ?? processedGain;
     const graph: Graph<C> = {
       context,
       element,
-      source,
-      extra: null,
+      // Ambience does not pass the effects, the volume or the monitor, as if played on its own.
+      sources: new SourceMixer({
+        program: [dryBypassGain, into(0)],
+        beside: [context.destination],
+      }),
       units,
-      dryBypassGain: new GainNode(context, { gain: 1 }),
-      processedGain: new GainNode(context, { gain: 0 }),
+      dryBypassGain,
+      processedGain,
       textureGain: new GainNode(context, { gain: 0 }),
       outputGain: new GainNode(context, { gain: 1 }),
       analyser: new AnalyserNode(context, { fftSize: 256, smoothingTimeConstant: 0.8 }),
@@ -233,30 +191,22 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     };
     graph.outputTapNode.port.onmessage = (event: MessageEvent) => this.onTapMessage(event.data);
 
-    if (source) this.connectSource(graph, source);
-    const chain: AudioNode[][] = [
-      [units.lowPass.output, units.highPass.input],
-      [units.highPass.output, units.vocalCut.input],
-      [units.vocalCut.output, units.tapeSaturation.input],
-      [units.tapeSaturation.output, units.bitcrusher.input],
-      [units.bitcrusher.output, units.reverb.input],
-      [units.reverb.output, units.chorus.input],
-      [units.chorus.output, units.pitchWobble.input],
-      [units.pitchWobble.output, units.stereoDrift.input],
-      [units.stereoDrift.output, units.dropout.input],
-      [units.dropout.output, units.slowdown.input],
-      [units.slowdown.output, graph.processedGain],
+    if (source) graph.sources.attach("radio", source, { owned: true });
+    chain.forEach((unit, index) => {
+      unit.output.connect(into(index + 1));
+    });
+    const stages: [AudioNode, AudioNode][] = [
       [graph.dryBypassGain, graph.outputGain],
       [graph.processedGain, graph.outputGain],
       [graph.outputGain, graph.analyser],
       [graph.analyser, graph.outputTapNode],
       [graph.outputTapNode, graph.monitorGain],
       [graph.monitorGain, context.destination],
-      // The texture joins after the last effect, so no effect colours it.
-      [units.vinylCrackle.output, graph.textureGain],
       [graph.textureGain, graph.processedGain],
     ];
-    for (const [from, to] of chain) (from as AudioNode).connect(to as AudioNode);
+    for (const [from, to] of stages) from.connect(to);
+    // Textures join after the last effect, so no effect colours them.
+    for (const key of LIVE_TEXTURES) units[key].output.connect(graph.textureGain);
     return graph;
   }
 
@@ -270,11 +220,6 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     this.setProcessedOutputTap(null);
   }
 
-  private connectSource(graph: Graph<C>, node: AudioNode): void {
-    node.connect(graph.dryBypassGain);
-    node.connect(graph.units.lowPass.input);
-  }
-
   /** Replaces the additional source with a source node of the stream (generated music). */
   connectStream(stream: MediaStream): void {
     const graph = this.graph;
@@ -282,9 +227,9 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     if (!isAudioContext(graph.context))
       throw new Error("A media stream needs a realtime AudioContext");
     this.disconnectStream();
-    const node = graph.context.createMediaStreamSource(stream);
-    this.connectSource(graph, node);
-    graph.extra = { node, owned: true };
+    graph.sources.attach("generator", graph.context.createMediaStreamSource(stream), {
+      owned: true,
+    });
   }
 
   /** Replaces the additional source with the caller's node (captured system audio). */
@@ -292,27 +237,15 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     const graph = this.graph;
     if (!graph) return;
     this.disconnectStream();
-    this.connectSource(graph, node);
-    graph.extra = { node, owned: false };
+    graph.sources.attach("capture", node, { owned: false });
   }
 
-  /** Forgets the additional source; the media-element source stays connected. */
+  /** Forgets the additional source (either kind); the media-element source stays connected. */
   disconnectStream(): void {
-    const graph = this.graph;
-    const extra = graph?.extra;
-    if (!graph || !extra) return;
-    graph.extra = null;
-    if (extra.owned) {
-      extra.node.disconnect();
-      return;
-    }
-    // A caller's node may feed other stages of its own: cut only our two connections.
-    for (const target of [graph.dryBypassGain, graph.units.lowPass.input]) {
-      try {
-        extra.node.disconnect(target);
-      } catch {
-        // Already disconnected by its owner.
-      }
+    const sources = this.graph?.sources;
+    if (!sources) return;
+    for (const handle of [...sources.sources("capture"), ...sources.sources("generator")]) {
+      handle.detach();
     }
   }
 
@@ -391,10 +324,10 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     this.pending = null;
     const graph = this.graph;
     if (!graph) return;
-    this.disconnectStream();
-    graph.units.vinylCrackle.destroy();
-    graph.units.chorus.destroy();
-    graph.source?.disconnect();
+    graph.sources.detachAll();
+    for (const unit of Object.values(graph.units)) {
+      if ("destroy" in unit) unit.destroy();
+    }
     graph.outputTapNode.port.onmessage = null;
     void closeQuietly(graph.context);
     this.graph = null;

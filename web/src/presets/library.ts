@@ -4,6 +4,7 @@ import {
   fetchManifestDocument,
   getManifestFetch,
 } from "../constants/config-service";
+import { logFailure } from "../log/log-failure";
 import { defineItem } from "../storage";
 import {
   mergePresetLibrary,
@@ -81,7 +82,8 @@ async function refresh<T>(
   try {
     await store(manifest);
     return true;
-  } catch {
+  } catch (error) {
+    logFailure("[presets]", `storing the manifest of ${url}`)(error);
     return false;
   }
 }

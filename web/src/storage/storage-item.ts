@@ -1,3 +1,5 @@
+import { logFailure } from "../log/log-failure";
+
 /** The part of the Web Storage interface the items need; localStorage in the app. */
 export interface KeyValueStore {
   getItem(key: string): string | null;
@@ -58,7 +60,9 @@ export function createStorage(store: KeyValueStore): StorageImplementation {
         if (text === null) return copyOf(options.fallback);
         try {
           return JSON.parse(text) as T;
-        } catch {
+        } catch (error) {
+          // The bad text stays until the next write; the owner goes on with its fallback.
+          logFailure("[storage]", `reading "${key}"`)(error);
           return copyOf(options.fallback);
         }
       },

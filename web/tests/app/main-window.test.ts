@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createMainWindow, type WindowPlayer } from "../../src/app/controllers/main-window";
 import { createWindowItems } from "../../src/app/controllers/settings-items";
 import { defaultEffectSettings, type EffectSettings } from "../../src/constants/effect-settings";
@@ -145,6 +145,32 @@ describe("main window", () => {
     win.nav.value = { ...win.nav.value, mode: "ambient", overlayView: "settings" };
     win.toggleOverlay("settings");
     expect(win.nav.value.overlayView).toBe("ambient");
+  });
+
+  it("a refused write puts the crossfade switch back; settings in effect are only logged", async () => {
+    const refusing = new MemoryStore();
+    refusing.setItem = () => {
+      throw new Error("quota exceeded");
+    };
+    resetStorageForTests();
+    initStorage(createStorage(refusing));
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const fake = fakePlayer();
+    win = make(fake);
+    await win.open();
+    await win.setCrossfade(true);
+    expect(win.crossfade.value.enabled).toBe(false);
+    fake.player.setVolume(0.4);
+    win.setVisualizerStyle("dots");
+    await Promise.resolve();
+    expect(fake.player.getState().volume).toBe(0.4);
+    expect(win.visualizerStyle.value).toBe("dots");
+    expect(error.mock.calls.map(([text]) => text)).toEqual([
+      "[settings] storing the crossfade switch failed:",
+      "[settings] storing the volume failed:",
+      "[settings] storing the visualizer style failed:",
+    ]);
+    error.mockRestore();
   });
 
   it("sets the sleep timer for radio and goes back to duration input when it ends", async () => {

@@ -4,6 +4,7 @@ import { type Harness, startHarness } from "./harness";
 
 type Probe = typeof import("./audio-probe");
 type Settings = typeof import("../../src/constants/effect-settings");
+type Registry = typeof import("../../src/effects/registry");
 type Patch = { [K in keyof EffectSettings]?: Partial<EffectSettings[K]> };
 
 let h: Harness;
@@ -117,9 +118,108 @@ describe("audio engine routing", () => {
       { cutoff: 20000, profile: "room", wet: 0, sameResponse: false },
     ]);
   });
+
+  it("wires the units in the registry's live order, with the textures after the last", async () => {
+    const r = await h.page.evaluate(async () => {
+      const p = await window.load<Probe>("/tests/browser/audio-probe.ts");
+      const { LIVE_CHAIN } = await window.load<Registry>("/src/effects/registry.ts");
+      const links: [AudioNode, AudioNode][] = [];
+      const connect = AudioNode.prototype.connect;
+      // Web Audio cannot list a node's links: record every connection the build makes.
+      AudioNode.prototype.connect = function (this: AudioNode, target: unknown, ...rest: number[]) {
+        if (target instanceof AudioNode) links.push([this, target]);
+        return (connect as (...args: unknown[]) => AudioNode).call(this, target, ...rest);
+      } as typeof connect;
+      let built: Awaited<ReturnType<Probe["offlineEngine"]>>;
+      let source: AudioNode;
+      try {
+        built = await p.offlineEngine(0.1);
+        source = new GainNode(built.context);
+        built.engine.sources!.attach("capture", source, { owned: true });
+      } finally {
+        AudioNode.prototype.connect = connect;
+      }
+      const units = built.engine.units!;
+      const keyOfInput = new Map<AudioNode, string>();
+      for (const [key, unit] of Object.entries(units)) {
+        if ("input" in unit) keyOfInput.set(unit.input, key);
+      }
+      const from = (node: AudioNode) => links.filter(([f]) => f === node).map(([, to]) => to);
+      const unitFed = (node: AudioNode) =>
+        from(node)
+          .map((to) => keyOfInput.get(to))
+          .filter((key) => key !== undefined);
+      const wired: string[] = [];
+      for (
+        let key = unitFed(source)[0];
+        key !== undefined;
+        key = unitFed(units[key as keyof typeof units].output)[0]
+      ) {
+        wired.push(key);
+      }
+      const last = units[wired.at(-1) as keyof typeof units].output;
+      const [afterLast] = from(last);
+      const [texture] = from(units.vinylCrackle.output);
+      return {
+        wired,
+        live: LIVE_CHAIN,
+        sourceFeeds: unitFed(source),
+        textureJoinsAfterLast: afterLast !== undefined && from(texture!).includes(afterLast),
+      };
+    });
+    expect(r.wired).toEqual(r.live);
+    expect(r.sourceFeeds).toEqual([r.live[0]]);
+    expect(r.textureJoinsAfterLast).toBe(true);
+  });
 });
 
 describe("audio engine sources", () => {
+  it.each([
+    ["capture", "ambience"],
+    ["ambience", "capture"],
+  ])(
+    "sums a capture and an ambience layer; detaching the %s leaves the %s untouched",
+    async (gone, kept) => {
+      const r = await h.page.evaluate(async (gone) => {
+        const p = await window.load<Probe>("/tests/browser/audio-probe.ts");
+        const { engine, context } = await p.offlineEngine(1);
+        // Ambience passes beside the volume: at half volume only the program's level halves.
+        engine.setVolume(0.5);
+        const handles = {
+          capture: engine.sources!.attach(
+            "capture",
+            p.stereoSine(context, { frequency: 1000, amplitude: 0.5 }),
+            { owned: false },
+          ),
+          ambience: engine.sources!.attach(
+            "ambience",
+            p.stereoSine(context, { frequency: 3000, amplitude: 0.5 }),
+            { owned: true },
+          ),
+        };
+        context.suspend(0.5).then(() => {
+          handles[gone as keyof typeof handles].detach();
+          context.resume();
+        });
+        const [left] = await p.render(context);
+        const levels = (from: number, to: number) => {
+          const [a, b] = [from, to].map((seconds) => Math.round(seconds * p.RATE));
+          return {
+            capture: p.toneAmplitude(left!, 1000, a, b),
+            ambience: p.toneAmplitude(left!, 3000, a, b),
+          };
+        };
+        return { before: levels(0.1, 0.45), after: levels(0.55, 0.95) };
+      }, gone);
+      expect(r.before.capture).toBeCloseTo(0.25, 3);
+      expect(r.before.ambience).toBeCloseTo(0.5, 3);
+      const after = r.after as Record<string, number>;
+      const before = r.before as Record<string, number>;
+      expect(after[gone]).toBeLessThan(1e-4);
+      expect(after[kept]).toBeCloseTo(before[kept]!, 4);
+    },
+  );
+
   it("a second node replaces the first", async () => {
     const r = await h.page.evaluate(async () => {
       const p = await window.load<Probe>("/tests/browser/audio-probe.ts");

@@ -21,8 +21,23 @@ describe("EffectSettings normalisation", () => {
     },
   );
 
-  it("keeps the thirteen entries in chain order", () => {
-    expect(Object.keys(normalize({}))).toEqual([...EFFECT_KEYS, "equalizer"]);
+  it("keeps the thirteen entries in the record's order", () => {
+    const order = [
+      "lowPass",
+      "highPass",
+      "tapeSaturation",
+      "reverb",
+      "bitcrusher",
+      "chorus",
+      "vinylCrackle",
+      "pitchWobble",
+      "stereoDrift",
+      "dropout",
+      "slowdown",
+      "vocalCut",
+    ];
+    expect(EFFECT_KEYS).toEqual(order);
+    expect(Object.keys(normalize({}))).toEqual([...order, "equalizer"]);
   });
 
   it.each([

@@ -13,7 +13,9 @@ export const PAGE = "hushwave://app/index.html";
 
 /** A media element whose play() outcome the test decides. */
 export class FakeMedia extends EventTarget implements PlayerMediaElement {
-  src = "";
+  /** Every source assigned, in order. */
+  sources: string[] = [];
+  private current = "";
   crossOrigin: string | null = null;
   volume = 1;
   playOutcome: "ok" | "refuse" = "ok";
@@ -24,6 +26,13 @@ export class FakeMedia extends EventTarget implements PlayerMediaElement {
     if (this.playOutcome === "refuse") throw new Error("NotSupportedError");
     this.fire("playing");
   }
+  get src(): string {
+    return this.current;
+  }
+  set src(value: string) {
+    this.current = value;
+    this.sources.push(value);
+  }
   pause(): void {
     this.fire("pause");
   }
@@ -32,7 +41,7 @@ export class FakeMedia extends EventTarget implements PlayerMediaElement {
   }
   removeAttribute(name: string): void {
     if (name === "src") {
-      this.src = "";
+      this.current = "";
       this.fire("error"); // what WebKit does when a playing source is cleared
     }
   }
@@ -68,6 +77,17 @@ export class FakeEngine implements PlayerEngine {
   }
 }
 
+/** A promise the test settles. */
+export function deferred<T = void>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
 export function makePlayer(overrides: Partial<PlayerDeps> = {}) {
   const media = new FakeMedia();
   const engine = new FakeEngine();
@@ -99,5 +119,5 @@ export function makePlayer(overrides: Partial<PlayerDeps> = {}) {
   const player = createPlayer(deps);
   const statuses: string[] = [];
   player.subscribe((s) => statuses.push(s.status));
-  return { player, media, engine, store, statuses };
+  return { player, media, engine, store, statuses, deps };
 }

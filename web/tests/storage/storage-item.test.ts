@@ -31,8 +31,14 @@ describe("storage items", () => {
     const first = await item.getValue();
     first.push("x");
     expect(await item.getValue()).toEqual([]);
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
     store.data.set("hushwave:list", "{not json");
     expect(await item.getValue()).toEqual([]);
+    expect(error).toHaveBeenCalledWith(
+      '[storage] reading "hushwave:list" failed:',
+      expect.any(SyntaxError),
+    );
+    error.mockRestore();
     store.data.set("hushwave:list", "null");
     expect(await item.getValue()).toBeNull();
   });

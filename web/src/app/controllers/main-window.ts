@@ -5,6 +5,7 @@ import {
   defaultEffectSettings,
   type EffectSettings,
 } from "../../constants/effect-settings";
+import { logFailure } from "../../log/log-failure";
 import type { PlayerState } from "../../player/player-state";
 import {
   DEFAULT_NAVIGATION,
@@ -14,8 +15,9 @@ import {
   type Overlay,
 } from "../model/navigation";
 import { SLEEP_SOURCE_MODE } from "../model/sleep";
+import { showAndStore, shownSignal } from "../model/stored-change";
 import { isVisualizerStyle, type VisualizerStyle } from "../visualizer/styles";
-import type { WindowItems } from "./settings-items";
+import type { CrossfadeConfig, WindowItems } from "./settings-items";
 import { createThemeStore, type ThemeRoot } from "./theme-store";
 
 /** What the window needs of the player. */
@@ -59,7 +61,9 @@ export function createMainWindow(deps: MainWindowDeps) {
   const disposers: (() => void)[] = [];
 
   function storeNavigation(): void {
-    void items.navigation.setValue({ ...nav.value }).catch(() => {});
+    void items.navigation
+      .setValue({ ...nav.value })
+      .catch(logFailure("[settings]", "storing the navigation"));
   }
 
   /** Changes navigation fields; the normalised record is applied and stored. */
@@ -92,17 +96,27 @@ export function createMainWindow(deps: MainWindowDeps) {
 
   function setPower(on: boolean): void {
     powerOn.value = on;
-    void items.effectsPowerOn.setValue(on).catch(() => {});
+    void items.effectsPowerOn
+      .setValue(on)
+      .catch(logFailure("[settings]", "storing the effects power"));
   }
 
-  async function setCrossfade(enabled: boolean): Promise<void> {
-    crossfade.value = { ...crossfade.value, enabled };
-    await items.crossfade.setValue(crossfade.value).catch(() => {});
+  /** The switch is nothing but its stored value: a refused write puts it back. */
+  function setCrossfade(enabled: boolean): Promise<void> {
+    return showAndStore(
+      shownSignal(crossfade),
+      { ...crossfade.value, enabled },
+      (config) => items.crossfade.setValue(config),
+      "[settings]",
+      "storing the crossfade switch",
+    );
   }
 
   function setVisualizerStyle(style: VisualizerStyle): void {
     visualizerStyle.value = style;
-    void items.visualizerPrefs.setValue({ style }).catch(() => {});
+    void items.visualizerPrefs
+      .setValue({ style })
+      .catch(logFailure("[settings]", "storing the visualizer style"));
   }
 
   async function sleepFor(minutes: number): Promise<void> {
@@ -129,10 +143,16 @@ export function createMainWindow(deps: MainWindowDeps) {
           playerState.value = state;
         });
         if (before) {
-          if (state.volume !== before.volume)
-            void items.volume.setValue(state.volume).catch(() => {});
+          // Volume and mute are in effect at once; only the next start would miss them.
+          if (state.volume !== before.volume) {
+            void items.volume
+              .setValue(state.volume)
+              .catch(logFailure("[settings]", "storing the volume"));
+          }
           if (state.isMuted !== before.isMuted) {
-            void items.isMuted.setValue(state.isMuted).catch(() => {});
+            void items.isMuted
+              .setValue(state.isMuted)
+              .catch(logFailure("[settings]", "storing the mute"));
           }
           if (before.sleepTimer && !state.sleepTimer && nav.value.sleepInputMode !== "duration") {
             navigate({ sleepInputMode: "duration" });
@@ -145,11 +165,11 @@ export function createMainWindow(deps: MainWindowDeps) {
   /** The one-time duties of opening the window; resolves when the stored state is applied. */
   async function open(): Promise<void> {
     watchPlayer();
-    void deps.refreshManifests().catch(() => {});
-    const refresh = setInterval(
-      () => void deps.refreshManifests().catch(() => {}),
-      MANIFEST_REFRESH_MS,
-    );
+    // A failed refresh keeps what was stored and shows nothing.
+    const refreshManifests = () =>
+      void deps.refreshManifests().catch(logFailure("[config]", "refreshing the manifests"));
+    refreshManifests();
+    const refresh = setInterval(refreshManifests, MANIFEST_REFRESH_MS);
     const tick = setInterval(() => {
       clock.value = now();
     }, 1000);
@@ -158,20 +178,27 @@ export function createMainWindow(deps: MainWindowDeps) {
       () => clearInterval(tick),
     );
 
-    powerOn.value = (await items.effectsPowerOn.getValue().catch(() => true)) !== false;
+    // An unreadable setting opens at its default.
+    const read = <T>(item: { getValue(): Promise<T> }, what: string, fallback: T) =>
+      item.getValue().catch(logFailure("[settings]", `reading the ${what}`, fallback));
+    powerOn.value = (await read(items.effectsPowerOn, "effects power", true)) !== false;
     const [volume, muted] = await Promise.all([
-      items.volume.getValue().catch(() => 0.7),
-      items.isMuted.getValue().catch(() => false),
+      read(items.volume, "volume", 0.7),
+      read(items.isMuted, "mute", false),
     ]);
     player.setVolume(typeof volume === "number" ? volume : 0.7);
     if (muted === true && !player.getState().isMuted) player.toggleMute();
 
-    const stored = await items.navigation.getValue().catch(() => null);
+    const stored = await read(items.navigation, "navigation", null);
     const record = normalizeNavigation(stored);
     if (!deps.modes.includes(record.mode)) record.mode = deps.modes[0] ?? "radio";
     nav.value = record;
 
-    const storedCrossfade = await items.crossfade.getValue().catch(() => null);
+    const storedCrossfade = await read<CrossfadeConfig | null>(
+      items.crossfade,
+      "crossfade switch",
+      null,
+    );
     if (storedCrossfade && typeof storedCrossfade.enabled === "boolean") {
       crossfade.value = {
         enabled: storedCrossfade.enabled,
@@ -180,12 +207,18 @@ export function createMainWindow(deps: MainWindowDeps) {
       };
     }
 
-    const prefs = await items.visualizerPrefs.getValue().catch(() => null);
+    const prefs = await read<{ style: VisualizerStyle } | null>(
+      items.visualizerPrefs,
+      "visualizer style",
+      null,
+    );
     if (isVisualizerStyle(prefs?.style)) visualizerStyle.value = prefs.style;
 
     const sendEffects = () =>
       player.setEffects(powerOn.value ? effectSettings.value : allOff(effectSettings.value));
-    const preset = await deps.restoreActivePreset().catch(() => null);
+    const preset = await deps
+      .restoreActivePreset()
+      .catch(logFailure("[presets]", "restoring the active preset", null));
     if (preset) {
       effectSettings.value = clone(preset.settings);
       sendEffects();

@@ -1,6 +1,7 @@
 import { computed, signal } from "@preact/signals";
 import type { EffectSettings } from "../../constants/effect-settings";
 import type { Preset } from "../../constants/presets";
+import { logFailure } from "../../log/log-failure";
 import {
   deleteSavedPreset,
   findPreset,
@@ -128,7 +129,8 @@ export function createPresetsController(deps: PresetsDeps) {
     deps.apply(settings);
     if (activeId.value !== null) {
       activeId.value = null;
-      void setActivePresetId(null).catch(() => {});
+      // The edited stack is in effect; a restart would only reopen the preset it came from.
+      void setActivePresetId(null).catch(logFailure("[presets]", "clearing the active preset"));
     }
   }
 
@@ -160,7 +162,8 @@ export function createPresetsController(deps: PresetsDeps) {
       const result = await importPackPresets(pack, [preset]);
       applyImported(result.imported[0]);
       showNotice(presetImportNotice(result, preset.name));
-    } catch {
+    } catch (error) {
+      logFailure("[presets]", `importing ${preset.name}`)(error);
       showNotice(`Couldn't import ${preset.name}`);
     }
   }
@@ -171,7 +174,8 @@ export function createPresetsController(deps: PresetsDeps) {
       const result = await importPackPresets(pack, pack.presets);
       applyImported(result.imported[0]);
       showNotice(packImportNotice(result, pack.name));
-    } catch {
+    } catch (error) {
+      logFailure("[presets]", `importing ${pack.name}`)(error);
       showNotice(`Couldn't import ${pack.name}`);
     }
   }

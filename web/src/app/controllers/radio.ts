@@ -1,6 +1,7 @@
 import { computed, signal } from "@preact/signals";
 import type { Station, StationCatalog } from "../../catalog/types";
 import type { Message, StateUpdate } from "../../init-shared/message-types";
+import { logFailure } from "../../log/log-failure";
 import type { PlayerState } from "../../player/player-state";
 import type { CustomStation } from "../../stations/custom-stations";
 import type { StorageItem } from "../../storage";
@@ -12,6 +13,7 @@ import {
   stepVolume,
   toggleFavorite,
 } from "../model/stations";
+import { showAndStore, shownSignal } from "../model/stored-change";
 
 type RadioMirror = StateUpdate["state"];
 
@@ -68,7 +70,10 @@ export function createRadioController(deps: RadioDeps) {
     const id = state.currentStationId;
     if (id && id !== lastPlayed.value) {
       lastPlayed.value = id;
-      void deps.lastPlayed.setValue(id).catch(() => {});
+      // Only the next opening's display falls back to another station.
+      void deps.lastPlayed
+        .setValue(id)
+        .catch(logFailure("[radio]", "storing the last played station"));
     }
   }
 
@@ -92,8 +97,10 @@ export function createRadioController(deps: RadioDeps) {
     const [cat, customs, favs, last, state] = await Promise.all([
       deps.loadCatalog(),
       deps.listCustom(),
-      deps.favorites.getValue().catch(() => []),
-      deps.lastPlayed.getValue().catch(() => null),
+      deps.favorites.getValue().catch(logFailure("[radio]", "reading the favourite stations", [])),
+      deps.lastPlayed
+        .getValue()
+        .catch(logFailure("[radio]", "reading the last played station", null)),
       deps.dispatch({ type: "GET_STATE" }) as Promise<PlayerState | undefined>,
     ]);
     catalog.value = cat;
@@ -137,9 +144,14 @@ export function createRadioController(deps: RadioDeps) {
     toggleMute(): void {
       send(deps, { type: "TOGGLE_MUTE" });
     },
-    toggleFavorite(id: string): void {
-      favorites.value = toggleFavorite(favorites.value, id);
-      void deps.favorites.setValue(favorites.value).catch(() => {});
+    toggleFavorite(id: string): Promise<void> {
+      return showAndStore(
+        shownSignal(favorites),
+        toggleFavorite(favorites.value, id),
+        (list) => deps.favorites.setValue(list),
+        "[radio]",
+        "storing the favourite stations",
+      );
     },
     removeCustom(id: string): void {
       void deps.removeCustom(id).catch((error: unknown) => {

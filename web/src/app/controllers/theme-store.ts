@@ -1,4 +1,5 @@
 import { signal } from "@preact/signals";
+import { logFailure } from "../../log/log-failure";
 import type { StorageItem } from "../../storage";
 import { DEFAULT_THEME, isThemeId, type ThemeId } from "../model/themes";
 
@@ -17,7 +18,9 @@ export function createThemeStore(item: StorageItem<string>, root: ThemeRoot) {
   return {
     current,
     async init(): Promise<void> {
-      const stored = await item.getValue().catch(() => null);
+      const stored = await item
+        .getValue()
+        .catch(logFailure("[settings]", "reading the theme", null));
       apply(isThemeId(stored) ? stored : current.value);
       if (watching) return;
       watching = true;
@@ -27,7 +30,8 @@ export function createThemeStore(item: StorageItem<string>, root: ThemeRoot) {
     },
     async set(id: ThemeId): Promise<void> {
       apply(id);
-      await item.setValue(id).catch(() => {});
+      // The theme is in effect at once; only the next start would open in the old one.
+      await item.setValue(id).catch(logFailure("[settings]", "storing the theme"));
     },
   };
 }

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "preact/hooks";
 import type { Broadcast, Message } from "../../init-shared/message-types";
+import { logFailure } from "../../log/log-failure";
 import { drawFrame, nextVisualizerStyle, VISUALIZER_STYLES, type VisualizerStyle } from "./styles";
 
 const BANDS = 16;
@@ -55,7 +56,8 @@ export function Visualizer(props: {
     }
     return () => {
       unlisten();
-      dispatch({ type: "STOP_VISUALIZER" }).catch(() => {});
+      // A feed left running would keep broadcasting for no one.
+      dispatch({ type: "STOP_VISUALIZER" }).catch(logFailure("[visualizer]", "stop"));
       cancelAnimationFrame(frame);
     };
   }, [dispatch, listen]);

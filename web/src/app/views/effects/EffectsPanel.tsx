@@ -1,23 +1,14 @@
-import { clone, type EffectKey } from "../../../constants/effect-settings";
+import { clone, EFFECT_KEYS, type EffectKey } from "../../../constants/effect-settings";
+import { EFFECTS } from "../../../effects/registry";
 import { Switch } from "../common";
 import { useApp } from "../context";
 import { PresetSelector } from "./PresetSelector";
 import { usePresets } from "./usePresets";
 
-export const EFFECT_ROWS: readonly { key: EffectKey; label: string }[] = [
-  { key: "lowPass", label: "Low-Pass" },
-  { key: "highPass", label: "High-Pass" },
-  { key: "tapeSaturation", label: "Tape Saturation" },
-  { key: "reverb", label: "Reverb" },
-  { key: "bitcrusher", label: "Bitcrusher" },
-  { key: "chorus", label: "Chorus" },
-  { key: "vinylCrackle", label: "Vinyl Crackle" },
-  { key: "pitchWobble", label: "Pitch Wobble" },
-  { key: "stereoDrift", label: "Stereo Drift" },
-  { key: "dropout", label: "Dropout" },
-  { key: "slowdown", label: "Slowdown" },
-  { key: "vocalCut", label: "Vocal Cut" },
-];
+export const EFFECT_ROWS: readonly { key: EffectKey; label: string }[] = EFFECT_KEYS.map((key) => ({
+  key,
+  label: EFFECTS[key].label,
+}));
 
 export function EffectsPanel() {
   const { window: win } = useApp();

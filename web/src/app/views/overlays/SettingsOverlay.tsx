@@ -1,5 +1,5 @@
 import type { JSX } from "preact";
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import {
   defaultShortcuts,
   eventToKey,
@@ -11,6 +11,7 @@ import {
   saveShortcuts,
 } from "../../../shortcuts";
 import type { SettingsSubview } from "../../model/navigation";
+import { showAndStore } from "../../model/stored-change";
 import { THEMES } from "../../model/themes";
 import { BottomTabs, type TabSpec } from "../common";
 import { useApp } from "../context";
@@ -84,6 +85,24 @@ const ACTION_ICONS: Record<ShortcutAction, () => JSX.Element> = {
 function ShortcutsView() {
   const [bindings, setBindings] = useState<ShortcutBinding[]>([]);
   const [capturing, setCapturing] = useState<ShortcutAction | null>(null);
+  const shown = useRef(bindings);
+  shown.current = bindings;
+
+  // The radio view reads the stored keys: a binding that was not stored would not work there.
+  const store = (next: ShortcutBinding[]) =>
+    void showAndStore(
+      {
+        get: () => shown.current,
+        set: (value) => {
+          shown.current = value;
+          setBindings(value);
+        },
+      },
+      next,
+      saveShortcuts,
+      "[shortcuts]",
+      "storing the key bindings",
+    );
 
   useEffect(() => {
     void loadShortcuts().then(setBindings);
@@ -101,10 +120,8 @@ function ShortcutsView() {
       }
       const key = eventToKey(event);
       if (!key) return;
-      const next = rebind(bindings, capturing, key);
-      setBindings(next);
       setCapturing(null);
-      void saveShortcuts(next).catch(() => {});
+      store(rebind(bindings, capturing, key));
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
@@ -118,10 +135,8 @@ function ShortcutsView() {
           type="button"
           class="button ghost small"
           onClick={() => {
-            const defaults = defaultShortcuts();
-            setBindings(defaults);
             setCapturing(null);
-            void saveShortcuts(defaults).catch(() => {});
+            store(defaultShortcuts());
           }}
         >
           Reset

@@ -37,7 +37,7 @@ export function StationRow(props: {
           class="row-icon favorite on small"
           aria-label="Remove from favorites"
           title="Remove from favorites"
-          onClick={() => radio.toggleFavorite(station.id)}
+          onClick={() => void radio.toggleFavorite(station.id)}
         >
           <HeartIcon size={11} filled />
         </button>
@@ -48,7 +48,7 @@ export function StationRow(props: {
           aria-label={favorite ? "Remove from favorites" : "Add to favorites"}
           title={favorite ? "Remove from favorites" : "Add to favorites"}
           aria-pressed={favorite}
-          onClick={() => radio.toggleFavorite(station.id)}
+          onClick={() => void radio.toggleFavorite(station.id)}
         >
           <HeartIcon size={13} filled={favorite} />
         </button>
