@@ -1,8 +1,13 @@
-import { mkdtempSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Driver, type HostSession } from "./harness/webdriver";
+
+// The one version the host reports: the CMake project's.
+const projectVersion = /project\(hushwave VERSION (\S+)/.exec(
+  readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8"),
+)?.[1];
 
 describe("the host and its front end", () => {
   let driver: Driver;
@@ -43,7 +48,8 @@ describe("the host and its front end", () => {
     expect(await host.invoke("is_window_detached")).toBe(true);
     await host.invoke("attach_window");
     expect(await host.invoke("is_window_detached")).toBe(false);
-    expect(await host.invoke("plugin:app|version")).toBe("0.5.0");
+    expect(projectVersion).toBeDefined();
+    expect(await host.invoke("plugin:app|version")).toBe(projectVersion);
     await expect(host.invoke("plugin:window|set_size", { width: 1 })).rejects.toThrow(
       "Command plugin:window|set_size not allowed by the main window's permissions",
     );

@@ -3,30 +3,29 @@
 #include <string>
 #include <string_view>
 
+#include "platform/main_window.h"
+
 namespace hushwave::app {
 
-struct WindowConfig {
-  std::string_view label = "main";
-  std::string_view content = "index.html";
-  std::string_view title = "Hushwave";
-  int width = 350;
-  int height = 300;
-  bool visible_at_start = false;
-  bool decorations = false;
-  bool resizable = false;
-  bool always_on_top = true;
-  bool all_workspaces = true;
-  bool skip_taskbar = true;
-};
-
-// The compiled configuration: identity and the one window.
+// The compiled configuration: identity and the one window. Version and identifier come from the
+// build (the CMake project version and its application id).
 struct AppConfig {
   std::string_view product_name = "Hushwave";
   std::string_view version = HUSHWAVE_VERSION;
-  std::string_view identifier = "app.hushwave.desktop";
+  std::string_view identifier = HUSHWAVE_APP_ID;
   std::string_view description = "Lo-fi radio and audio effects desktop app";
   std::string_view frontend_entry = "index.html";
-  WindowConfig main_window;
+  platform::WindowSettings main_window{.label = "main",
+                                       .content = "index.html",
+                                       .title = "Hushwave",
+                                       .width = 350,
+                                       .height = 300,
+                                       .visible_at_start = false,
+                                       .decorations = false,
+                                       .resizable = false,
+                                       .always_on_top = true,
+                                       .all_workspaces = true,
+                                       .skip_taskbar = true};
 };
 
 const AppConfig& app_config();

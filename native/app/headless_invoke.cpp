@@ -1,15 +1,12 @@
 #include "app/headless_invoke.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <functional>
-#include <istream>
 #include <map>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 namespace hushwave::app {
 namespace {
@@ -20,8 +17,9 @@ constexpr const char* kUsage =
 
 std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// Shared by the loop's callbacks; everything here is touched on the loop's thread only.
-struct Session {
+// Touched on the loop's thread only. Everything the loop, the channels or the dispatcher may call
+// back later holds it weakly, so nothing reaches it once the run is over.
+struct Session : std::enable_shared_from_this<Session> {
   Session(bridge::Dispatcher& d, platform::EventLoop& l, std::ostream& o, std::ostream& e)
       : dispatcher(d), loop(l), out(o), err(e) {}
 
@@ -38,11 +36,20 @@ struct Session {
   bool deadline_passed = false;
   int failures = 0;
 
+  // Runs `step` on the session if it is still there.
+  template <typename Step>
+  auto later(Step step) {
+    return [weak = weak_from_this(), step = std::move(step)](auto&&... args) mutable {
+      if (auto self = weak.lock()) step(*self, std::forward<decltype(args)>(args)...);
+    };
+  }
+
   bridge::ChannelPtr make_channel() {
     auto id = next_channel++;
-    auto channel = std::make_shared<bridge::Channel>(id, loop, [this](std::uint64_t, const std::string& text) {
-      out << text << '\n' << std::flush;
-    });
+    auto channel =
+        std::make_shared<bridge::Channel>(id, loop, later([](Session& self, std::uint64_t, const std::string& text) {
+                                            self.out << text << '\n' << std::flush;
+                                          }));
     channels.emplace(id, channel);
     return channel;
   }
@@ -59,9 +66,11 @@ struct Session {
   }
 
   bridge::ChannelResolver resolver() {
-    return [this](std::uint64_t id) -> bridge::ChannelPtr {
-      auto it = channels.find(id);
-      return it == channels.end() ? nullptr : it->second;
+    return [weak = weak_from_this()](std::uint64_t id) -> bridge::ChannelPtr {
+      auto self = weak.lock();
+      if (!self) return nullptr;
+      auto it = self->channels.find(id);
+      return it == self->channels.end() ? nullptr : it->second;
     };
   }
 
@@ -78,15 +87,22 @@ struct Session {
     }
   }
 
-  void run(bridge::Request request, std::function<void()> next) {
+  // Then `next` on the session, once the reply is reported.
+  void run(bridge::Request request, void (*next)(Session&)) {
     busy = true;
     request.args = attach_channels(std::move(request.args));
     auto cmd = request.cmd;
-    dispatcher.dispatch(std::move(request), resolver(), [this, cmd, next = std::move(next)](bridge::Reply reply) {
-      report(cmd, reply);
-      busy = false;
-      next();
-    });
+    dispatcher.dispatch(std::move(request), resolver(), later([cmd, next](Session& self, bridge::Reply reply) {
+                          self.report(cmd, reply);
+                          self.busy = false;
+                          next(self);
+                        }));
+  }
+
+  void add_line(std::string line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+    queued_lines.push_back(std::move(line));
+    pump();
   }
 
   void pump() {
@@ -97,13 +113,13 @@ struct Session {
     }
     auto line = std::move(queued_lines.front());
     queued_lines.pop_front();
-    auto parsed = bridge::parse_request_text(line);
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-      report("", bridge::Reply::failure(*error));
+    auto request = bridge::parse_request_text(line);
+    if (!request) {
+      report("", bridge::Reply::failure(request.error()));
       pump();
       return;
     }
-    run(std::get<bridge::Request>(std::move(parsed)), [this] { pump(); });
+    run(std::move(request).value(), [](Session& self) { self.pump(); });
   }
 
   void maybe_finish() {
@@ -113,38 +129,37 @@ struct Session {
 
 }  // namespace
 
-std::variant<InvokeOptions, std::string> parse_invoke_options(const std::vector<std::string>& words) {
+Result<InvokeOptions> parse_invoke_options(const std::vector<std::string>& words) {
   InvokeOptions options;
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i] == "--for") {
-      if (i + 1 >= words.size()) return std::string(kUsage);
+      if (i + 1 >= words.size()) return fail(kUsage);
       try {
         std::size_t used = 0;
         options.keep_alive_seconds = std::stod(words[i + 1], &used);
         if (used != words[i + 1].size() || !std::isfinite(options.keep_alive_seconds) ||
             options.keep_alive_seconds < 0) {
-          return std::string(kUsage);
+          return fail(kUsage);
         }
       } catch (const std::exception&) {
-        return std::string(kUsage);
+        return fail(kUsage);
       }
       ++i;
     } else {
       positional.push_back(words[i]);
     }
   }
-  if (positional.size() > 2) return std::string(kUsage);
+  if (positional.size() > 2) return fail(kUsage);
   if (!positional.empty()) options.command = positional[0];
   if (positional.size() == 2) options.args_json = positional[1];
   return options;
 }
 
 int run_headless_invoke(const InvokeOptions& options, bridge::Dispatcher& dispatcher, platform::EventLoop& loop,
-                        std::istream& in, std::ostream& out, std::ostream& err) {
-  Session session(dispatcher, loop, out, err);
-  session.line_mode = !options.command;
-  std::unique_ptr<std::jthread> reader;
+                        platform::LineInput& input, std::ostream& out, std::ostream& err) {
+  auto session = std::make_shared<Session>(dispatcher, loop, out, err);
+  session->line_mode = !options.command;
 
   if (options.command) {
     Json args = Json::parse(options.args_json, nullptr, false);
@@ -152,43 +167,27 @@ int run_headless_invoke(const InvokeOptions& options, bridge::Dispatcher& dispat
       err << "Invalid JSON arguments: " << options.args_json << '\n';
       return 2;
     }
-    session.input_done = true;
-    loop.post([&session, request = bridge::Request{*options.command, std::move(args)}]() mutable {
-      session.run(std::move(request), [&session] { session.maybe_finish(); });
-    });
+    session->input_done = true;
+    loop.post(session->later([request = bridge::Request{*options.command, std::move(args)}](Session& self) mutable {
+      self.run(std::move(request), [](Session& s) { s.maybe_finish(); });
+    }));
   } else {
-    // Lines are read off the loop so a caller can keep feeding commands while channels stream.
-    reader = std::make_unique<std::jthread>([&session, &loop, &in] {
-      std::string line;
-      while (std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        loop.post([&session, line] {
-          session.queued_lines.push_back(line);
-          session.pump();
-        });
-      }
-      loop.post([&session] {
-        session.input_done = true;
-        session.pump();
-      });
-    });
+    // Lines keep coming while earlier commands run, so a caller can feed commands as channels stream.
+    input.start(session->later([](Session& self, std::string line) { self.add_line(std::move(line)); }),
+                session->later([](Session& self) {
+                  self.input_done = true;
+                  self.pump();
+                }));
   }
 
   auto keep_alive = std::chrono::milliseconds(static_cast<long long>(std::llround(options.keep_alive_seconds * 1000)));
-  loop.post_after(keep_alive, [&session] {
-    session.deadline_passed = true;
-    session.maybe_finish();
-  });
+  loop.post_after(keep_alive, session->later([](Session& self) {
+    self.deadline_passed = true;
+    self.maybe_finish();
+  }));
 
   int code = loop.run();
-  if (reader) {
-    // Normally the reader has seen the end of input; after process|exit it may still be blocked.
-    if (session.input_done) {
-      reader->join();
-    } else {
-      reader->detach();
-    }
-  }
+  input.stop();
   return code;
 }
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "bridge/dispatcher.h"
 #include "platform/event_loop.h"
+#include "platform/line_input.h"
 
 namespace hushwave::app {
 
@@ -16,13 +18,15 @@ struct InvokeOptions {
   double keep_alive_seconds = 0;  // --for
 };
 
-// Parses the words after "invoke". Returns an error text for bad usage.
-std::variant<InvokeOptions, std::string> parse_invoke_options(const std::vector<std::string>& words);
+// Parses the words after "invoke". Fails with the usage text for bad usage.
+Result<InvokeOptions> parse_invoke_options(const std::vector<std::string>& words);
 
 // Runs host commands without a window, through the same dispatcher as the web view. An argument
 // whose value is the text "$channel" gets a new channel whose messages are printed one per line.
-// Returns the process exit code: 0 when every command succeeded.
+// Without a command in `options`, commands come as lines of `input`, read on the loop while
+// earlier ones run. Returns the process exit code: 0 when every command succeeded. Nothing it
+// started runs after it returns.
 int run_headless_invoke(const InvokeOptions& options, bridge::Dispatcher& dispatcher, platform::EventLoop& loop,
-                        std::istream& in, std::ostream& out, std::ostream& err);
+                        platform::LineInput& input, std::ostream& out, std::ostream& err);
 
 }  // namespace hushwave::app

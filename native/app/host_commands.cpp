@@ -2,22 +2,25 @@
 
 #include "app/app_plugin.h"
 #include "app/deployment_command.h"
-#include "app/http_plugin.h"
-#include "app/stream_relay_command.h"
 #include "capture/commands.h"
+#include "network/http_plugin.h"
+#include "network/stream_relay_command.h"
 #include "output/commands.h"
+#include "shell/opener_plugin.h"
 #include "shell/window_commands.h"
 
 namespace hushwave::app {
 
-void register_host_commands(bridge::Dispatcher& dispatcher, HostContext& context) {
-  capture::register_capture_commands(dispatcher, context.capture);
-  output::register_output_commands(dispatcher, context.output);
-  shell::register_window_commands(dispatcher, context.panel, context.window);
-  register_app_plugin(dispatcher, context.loop);
-  register_http_plugin(dispatcher, context.http_client, HttpScope(context.config_service_url));
-  register_stream_relay_command(dispatcher, context.stream_relay);
-  register_deployment_command(dispatcher, load_deployment_settings());
+void register_host_commands(bridge::Dispatcher& dispatcher, platform::EventLoop& loop, platform::Services& services,
+                            HostState& state, const DeploymentSettings& settings) {
+  capture::register_capture_commands(dispatcher, state.capture);
+  output::register_output_commands(dispatcher, state.output);
+  shell::register_window_commands(dispatcher, state.panel, services.window);
+  shell::register_opener_plugin(dispatcher, services.url_opener.get());
+  register_app_plugin(dispatcher, loop);
+  network::register_http_plugin(dispatcher, services.http.get(), network::HttpScope(settings.config_service_url));
+  network::register_stream_relay_command(dispatcher, services.stream_relay.get());
+  register_deployment_command(dispatcher, settings);
 }
 
 }  // namespace hushwave::app

@@ -6,37 +6,31 @@
 #include "app/headless_invoke.h"
 #include "app/host_commands.h"
 #include "app/permissions.h"
+#include "bridge/binary_routes.h"
 #include "bridge/dispatcher.h"
+#include "bridge/echo_route.h"
 #include "bridge/embedded_assets.h"
+#include "bridge/host_events.h"
+#include "bridge/page_server.h"
 #include "platform/linux/host_runtime.h"
-#include "platform/linux/network.h"
+#include "platform/linux/linux_services.h"
 
 namespace {
 
 using namespace hushwave;
 
-// The network backends live as long as the context that points at them.
-struct Network {
-  std::unique_ptr<platform::HttpClient> http = platform::linux_soup::make_http_client();
-  std::unique_ptr<platform::StreamRelay> relay = platform::linux_soup::make_stream_relay();
-
-  void attach(app::HostContext& context) const {
-    context.http_client = http.get();
-    context.stream_relay = relay.get();
-    context.config_service_url = app::load_deployment_settings().config_service_url;
-  }
-};
-
-// Everything the commands need, built the same way for the window and for headless runs.
+// Everything the commands need, built the same way for the window and for headless runs. The
+// worker pool is joined before the state its commands touch goes.
 struct Host {
   std::unique_ptr<platform::EventLoop> loop = platform::linux_gtk::make_main_loop();
+  platform::Services services = platform::linux_host::make_linux_services();
+  app::HostState state{services};
   bridge::WorkerPool pool;
   bridge::Dispatcher dispatcher{*loop, pool, app::main_window_may_call};
-  app::HostContext context{*loop};
-  Network network;
+  bridge::HostEvents events{*loop, bridge::host_event_registry()};
+  bridge::BinaryRoutes routes{*loop, pool, events};
 
-  Host() { network.attach(context); }
-  void register_commands() { app::register_host_commands(dispatcher, context); }
+  Host() { app::register_host_commands(dispatcher, *loop, services, state, app::load_deployment_settings()); }
 };
 
 constexpr const char* kHelp =
@@ -46,14 +40,13 @@ constexpr const char* kHelp =
 
 int run_invoke(const std::vector<std::string>& words) {
   auto parsed = app::parse_invoke_options(words);
-  if (auto* usage = std::get_if<std::string>(&parsed)) {
-    std::cerr << *usage << '\n';
+  if (!parsed) {
+    std::cerr << parsed.error() << '\n';
     return 2;
   }
   Host host;
-  host.register_commands();
-  return app::run_headless_invoke(std::get<app::InvokeOptions>(parsed), host.dispatcher, *host.loop, std::cin,
-                                  std::cout, std::cerr);
+  return app::run_headless_invoke(*parsed, host.dispatcher, *host.loop, *host.services.standard_input, std::cout,
+                                  std::cerr);
 }
 
 }  // namespace
@@ -94,9 +87,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Host host;
-  return platform::linux_gtk::run_gui_host(config, options, *host.loop, host.dispatcher, embedded::bundle(),
-                                           [&](platform::MainWindow& window) {
-                                             host.context.window = &window;
-                                             host.register_commands();
-                                           });
+  if (options.automation) bridge::register_echo_route(host.routes);
+  bridge::PageServer page(*host.loop, host.dispatcher, embedded::bundle(), host.routes, host.events);
+  return platform::linux_gtk::run_gui_host(config.main_window, options, *host.loop, page, host.services);
 }

@@ -20,7 +20,7 @@ inline Failure fail(std::string text) { return Failure{std::move(text)}; }
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}                 // NOLINT: implicit by design
   Result(Failure failure) : data_(std::in_place_index<1>, std::move(failure.text)) {}  // NOLINT
 
   bool ok() const { return data_.index() == 0; }

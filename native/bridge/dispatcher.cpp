@@ -48,6 +48,7 @@ Dispatcher::Dispatcher(platform::EventLoop& loop, WorkerPool& pool, PermissionCh
     : loop_(loop), pool_(pool), permitted_(std::move(permitted)) {}
 
 void Dispatcher::add_command(std::string name, Handler handler, RunOn run_on) {
+  freeze_.require_open("command", name);
   commands_.insert_or_assign(std::move(name), Entry{std::move(handler), run_on, {}});
 }
 
@@ -57,6 +58,7 @@ void Dispatcher::add_plugin_command(const std::string& plugin, const std::string
 }
 
 void Dispatcher::add_async_command(std::string name, AsyncHandler handler) {
+  freeze_.require_open("command", name);
   commands_.insert_or_assign(std::move(name), Entry{{}, RunOn::Main, std::move(handler)});
 }
 
@@ -66,20 +68,20 @@ void Dispatcher::add_async_plugin_command(const std::string& plugin, const std::
 
 bool Dispatcher::has_command(std::string_view name) const { return commands_.find(name) != commands_.end(); }
 
-std::variant<const Dispatcher::Entry*, std::string> Dispatcher::resolve(const std::string& name) const {
+Result<const Dispatcher::Entry*> Dispatcher::resolve(const std::string& name) const {
   auto plugin = parse_plugin_command(name);
-  if (auto* error = std::get_if<std::string>(&plugin)) return *error;
-  if (auto* pc = std::get_if<PluginCommand>(&plugin)) {
+  if (!plugin) return fail(plugin.error());
+  if (const auto& pc = *plugin) {
     if (!permitted_ || !permitted_(pc->plugin, pc->command)) {
-      return "Command " + name + " not allowed by the main window's permissions";
+      return fail("Command " + name + " not allowed by the main window's permissions");
     }
     auto it = commands_.find(name);
-    if (it == commands_.end()) return "Command " + name + " is not available in this build";
+    if (it == commands_.end()) return fail("Command " + name + " is not available in this build");
     return &it->second;
   }
   // Host commands match exactly: "Start_Capture" is not "start_capture".
   auto it = commands_.find(name);
-  if (it == commands_.end()) return "Unknown command: " + name;
+  if (it == commands_.end()) return fail("Unknown command: " + name);
   return &it->second;
 }
 
@@ -103,12 +105,14 @@ void Dispatcher::start_async(const Entry& entry, Request request, ChannelResolve
 }
 
 void Dispatcher::dispatch(Request request, ChannelResolver resolver, std::function<void(Reply)> done) {
+  // From here on, queued and running commands point into the table.
+  freeze_.freeze();
   auto found = resolve(request.cmd);
-  if (auto* error = std::get_if<std::string>(&found)) {
-    loop_.post([done = std::move(done), reply = Reply::failure(*error)] { done(reply); });
+  if (!found) {
+    loop_.post([done = std::move(done), reply = Reply::failure(found.error())] { done(reply); });
     return;
   }
-  const Entry& entry = *std::get<const Entry*>(found);
+  const Entry& entry = **found;
   if (entry.async) {
     start_async(entry, std::move(request), std::move(resolver), std::move(done));
     return;

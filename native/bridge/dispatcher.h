@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bridge/args.h"
+#include "bridge/registration_freeze.h"
 #include "bridge/reply.h"
 #include "bridge/request.h"
 #include "bridge/worker_pool.h"
@@ -26,7 +27,8 @@ using AsyncHandler = std::function<void(const Args&, Respond respond)>;
 // Whether the page may call a plug-in command (host commands are always allowed).
 using PermissionCheck = std::function<bool(std::string_view plugin, std::string_view command)>;
 
-// The one command dispatcher, shared by the web view and the headless runner.
+// The one command dispatcher, shared by the web view and the headless runner. Commands are
+// registered before the first dispatch; registering later ends the process with a message.
 class Dispatcher {
  public:
   Dispatcher(platform::EventLoop& loop, WorkerPool& pool, PermissionCheck permitted);
@@ -50,12 +52,13 @@ class Dispatcher {
   static Reply run_handler(const Entry& entry, const std::string& name, const Json& args,
                            const ChannelResolver& resolver);
   void start_async(const Entry& entry, Request request, ChannelResolver resolver, std::function<void(Reply)> done);
-  std::variant<const Entry*, std::string> resolve(const std::string& name) const;
+  Result<const Entry*> resolve(const std::string& name) const;
 
   platform::EventLoop& loop_;
   WorkerPool& pool_;
   PermissionCheck permitted_;
   std::map<std::string, Entry, std::less<>> commands_;
+  RegistrationFreeze freeze_;
 };
 
 }  // namespace hushwave::bridge

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "base/result.h"
 #include "bridge/json.h"
 
 namespace hushwave::bridge {
@@ -15,14 +16,15 @@ struct Request {
 };
 
 // Parses a request from its JSON text or value; an error text for anything malformed.
-std::variant<Request, std::string> parse_request_text(std::string_view text);
-std::variant<Request, std::string> parse_request(const Json& message);
+Result<Request> parse_request_text(std::string_view text);
+Result<Request> parse_request(const Json& message);
 
-// "plugin:NAME|command" split into its two names; nullopt-like empty result for other names.
+// "plugin:NAME|command" split into its two names; nullopt for names without the "plugin:"
+// prefix, an error text for a malformed plug-in name.
 struct PluginCommand {
   std::string plugin;
   std::string command;
 };
-std::variant<std::monostate, PluginCommand, std::string> parse_plugin_command(std::string_view name);
+Result<std::optional<PluginCommand>> parse_plugin_command(std::string_view name);
 
 }  // namespace hushwave::bridge

@@ -11,8 +11,8 @@ void register_capture_commands(bridge::Dispatcher& dispatcher, CaptureState& sta
       "start_capture",
       [&state](const bridge::Args& args) {
         auto channel = args.channel("channel");
-        auto error = state.start(std::move(channel), args.optional<std::string>("targetId"));
-        return error ? bridge::Reply::failure(*error) : bridge::Reply::success();
+        auto started = state.start(std::move(channel), args.optional<std::string>("targetId"));
+        return started ? bridge::Reply::success() : bridge::Reply::failure(started.error());
       },
       RunOn::Worker);
   dispatcher.add_command(

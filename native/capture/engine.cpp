@@ -1,7 +1,5 @@
 #include "capture/engine.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "capture/sample_block.h"
@@ -48,7 +46,7 @@ void capture_io_proc(const IoBufferList* input, IoBufferList* output, void* raw)
     }
   }
   auto* context = static_cast<IoContext*>(raw);
-  if (!input || !context->active->load(std::memory_order_acquire) || input->count == 0) return;
+  if (!input || !context->active.load(std::memory_order_acquire) || input->count == 0) return;
   if (input->count == 1) {
     const auto& buffer = input->buffers[0];
     if (buffer.byte_size < 4 || !buffer.data) return;
@@ -69,92 +67,44 @@ void capture_io_proc(const IoBufferList* input, IoBufferList* output, void* raw)
   context->channel->send_text(context->text);
 }
 
-CaptureState::CaptureState(std::shared_ptr<platform::audio::ProcessTapBackend> backend) : backend_(std::move(backend)) {
+CaptureState::CaptureState(std::shared_ptr<platform::audio::ProcessTapBackend> backend, int own_pid)
+    : backend_(std::move(backend)), own_pid_(own_pid) {
   backend_->recover_abandoned_taps();
 }
 
 CaptureState::~CaptureState() { stop(); }
 
-std::optional<std::string> CaptureState::fail(std::string text) {
-  active_->store(false);
-  return text;
-}
-
-std::optional<std::string> CaptureState::start(bridge::ChannelPtr channel, std::optional<std::string> target_id) {
-  if (active_->load()) stop();
-  active_->store(true);
+Status CaptureState::start(bridge::ChannelPtr channel, std::optional<std::string> target_id) {
+  std::lock_guard session_lock(session_mutex_);
+  if (session_) end_session();
 
   std::string target = target_id.value_or("system");
   const std::string given = target;
   std::optional<int> from_pid;
   if (target.size() >= 4 && target.starts_with("pid:")) {
     auto pid = parse_pid(std::string_view(target).substr(4));
-    if (!pid) return fail("Invalid pid target: " + target);
+    if (!pid) return Failure{"Invalid pid target: " + target};
     ObjectId object = backend_->translate_pid(*pid).value_or(0);
     if (object == 0) {
-      return fail("Process " + std::to_string(*pid) + " has no active audio object — it may not be producing audio");
+      return Failure{"Process " + std::to_string(*pid) + " has no active audio object — it may not be producing audio"};
     }
     target = "process:" + std::to_string(object);
     from_pid = *pid;
   }
   const bool per_process = target.size() >= 8 && target.starts_with("process:");
 
-  if (!backend_->tap_api_available()) return fail("CATapDescription class not found. " + backend_->requirement());
-  if (!backend_->allocate_tap_description()) return fail("Failed to alloc CATapDescription");
-
-  platform::audio::TapDescription description;
-  description.per_process = per_process;
+  if (!backend_->tap_api_available()) return Failure{"CATapDescription class not found. " + backend_->requirement()};
+  if (!backend_->allocate_tap_description()) return Failure{"Failed to alloc CATapDescription"};
   ObjectId object = 0;
   if (per_process) {
     auto parsed = parse_object_id(std::string_view(target).substr(8));
-    if (!parsed) return fail("Invalid target: " + target);
+    if (!parsed) return Failure{"Invalid target: " + target};
     object = *parsed;
-    description.processes = {object};
-    if (!backend_->init_tap_description(true, description.processes)) {
-      return fail("Failed to init CATapDescription for per-app capture");
-    }
-  } else {
-    if (auto own = backend_->translate_pid(static_cast<int>(getpid())); own && *own != 0)
-      description.processes = {*own};
-    if (!backend_->init_tap_description(false, description.processes)) {
-      return fail("Failed to init CATapDescription for system capture");
-    }
   }
-  description.mute_behavior = 1;
-  auto uuid = backend_->create_uuid();
-  if (!uuid) return fail("Failed to create NSUUID for tap");
-  description.uuid = uuid->text.value_or(fallback_uuid(static_cast<int>(getpid())));
-  description.name = kTapName;
-
-  auto tap = backend_->create_process_tap(description);
-  if (tap.status != 0) {
-    return fail("AudioHardwareCreateProcessTap failed: OSStatus " + std::to_string(tap.status) + ". " +
-                backend_->requirement());
-  }
-  platform::audio::AggregateDescription aggregate_description;
-  aggregate_description.name = kAggregateName;
-  aggregate_description.uid = kAggregateUidPrefix + std::to_string(getpid());
-  aggregate_description.tap_uid = description.uuid;
-  auto aggregate = backend_->create_aggregate_device(aggregate_description);
-  if (aggregate.status != 0) {
-    backend_->destroy_process_tap(tap.id);
-    return fail("AudioHardwareCreateAggregateDevice failed: OSStatus " + std::to_string(aggregate.status));
-  }
-  auto context = std::make_unique<IoContext>(IoContext{std::move(channel), active_, {}});
-  auto io_proc = backend_->create_io_proc(aggregate.id, &capture_io_proc, context.get());
-  if (io_proc.status != 0) {
-    backend_->destroy_aggregate_device(aggregate.id);
-    backend_->destroy_process_tap(tap.id);
-    context.reset();
-    return fail("AudioDeviceCreateIOProcID failed: OSStatus " + std::to_string(io_proc.status));
-  }
-  if (int status = backend_->start_device(aggregate.id, io_proc.id); status != 0) {
-    backend_->destroy_io_proc(aggregate.id, io_proc.id);
-    backend_->destroy_aggregate_device(aggregate.id);
-    backend_->destroy_process_tap(tap.id);
-    context.reset();
-    return fail("AudioDeviceStart failed: OSStatus " + std::to_string(status));
-  }
+  auto description = describe_tap(per_process, object);
+  if (!description) return Failure{description.error()};
+  auto session = open_session(std::move(channel), *description);
+  if (!session) return Failure{session.error()};
 
   CaptureStatus running;
   running.running = true;
@@ -173,32 +123,76 @@ std::optional<std::string> CaptureState::start(bridge::ChannelPtr channel, std::
     running.target_id = given;
   }
 
-  std::lock_guard session_lock(session_mutex_);
-  if (session_) teardown(*session_);
-  session_ = CaptureSession{std::move(context), io_proc.id, tap.id, aggregate.id};
+  session_.emplace(std::move(session).value());
   std::lock_guard status_lock(status_mutex_);
   status_ = std::move(running);
-  return std::nullopt;
+  return {};
+}
+
+Result<platform::audio::TapDescription> CaptureState::describe_tap(bool per_process, ObjectId object) {
+  platform::audio::TapDescription description;
+  description.per_process = per_process;
+  if (per_process) {
+    description.processes = {object};
+    if (!backend_->init_tap_description(true, description.processes)) {
+      return Failure{"Failed to init CATapDescription for per-app capture"};
+    }
+  } else {
+    if (auto own = backend_->translate_pid(own_pid_); own && *own != 0) description.processes = {*own};
+    if (!backend_->init_tap_description(false, description.processes)) {
+      return Failure{"Failed to init CATapDescription for system capture"};
+    }
+  }
+  description.mute_behavior = 1;
+  auto uuid = backend_->create_uuid();
+  if (!uuid) return Failure{"Failed to create NSUUID for tap"};
+  description.uuid = uuid->text.value_or(fallback_uuid(own_pid_));
+  description.name = kTapName;
+  return description;
+}
+
+Result<CaptureSession> CaptureState::open_session(bridge::ChannelPtr channel,
+                                                  const platform::audio::TapDescription& description) {
+  auto* backend = backend_.get();
+  // On a failure the unfinished session goes out of scope, releasing what was made so far.
+  CaptureSession session;
+  auto tap = backend->create_process_tap(description);
+  if (!tap) {
+    return Failure{"AudioHardwareCreateProcessTap failed: " + tap.error() + ". " + backend->requirement()};
+  }
+  session.tap = Held(DestroyTap{backend, *tap});
+
+  platform::audio::AggregateDescription aggregate_description;
+  aggregate_description.name = kAggregateName;
+  aggregate_description.uid = kAggregateUidPrefix + std::to_string(own_pid_);
+  aggregate_description.tap_uid = description.uuid;
+  auto aggregate = backend->create_aggregate_device(aggregate_description);
+  if (!aggregate) return Failure{"AudioHardwareCreateAggregateDevice failed: " + aggregate.error()};
+  session.aggregate = Held(DestroyAggregate{backend, *aggregate});
+
+  session.context = std::make_unique<IoContext>(std::move(channel));
+  auto io_proc = backend->create_io_proc(*aggregate, &capture_io_proc, session.context.get());
+  if (!io_proc) return Failure{"AudioDeviceCreateIOProcID failed: " + io_proc.error()};
+  session.io_proc = Held(DestroyIoProc{backend, *aggregate, *io_proc});
+
+  if (auto started = backend->start_device(*aggregate, *io_proc); !started) {
+    return Failure{"AudioDeviceStart failed: " + started.error()};
+  }
+  session.started = Held(StopDevice{backend, *aggregate, *io_proc});
+  return session;
 }
 
 void CaptureState::stop() {
-  active_->store(false);
   std::lock_guard session_lock(session_mutex_);
-  if (session_) teardown(*session_);
+  end_session();
+}
+
+void CaptureState::end_session() {
+  // A cycle that runs while the session is torn down sends nothing.
+  if (session_ && session_->context) session_->context->active.store(false, std::memory_order_release);
   session_.reset();
   std::lock_guard status_lock(status_mutex_);
   status_ = CaptureStatus{};
-}
-
-void CaptureState::teardown(CaptureSession& session) {
-  if (session.io_proc) {
-    backend_->stop_device(session.aggregate, session.io_proc);
-    backend_->destroy_io_proc(session.aggregate, session.io_proc);
-  }
-  if (session.aggregate) backend_->destroy_aggregate_device(session.aggregate);
-  if (session.tap) backend_->destroy_process_tap(session.tap);
-  session.context.reset();
-  session.io_proc = session.aggregate = session.tap = 0;
 }
 
 CaptureStatus CaptureState::status() const {

@@ -1,20 +1,21 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "bridge/channel.h"
 #include "bridge/json.h"
+#include "capture/session.h"
 #include "platform/audio.h"
 
 namespace hushwave::capture {
 
 inline constexpr const char* kTapName = "Hushwave System Tap";
 inline constexpr const char* kAggregateName = "Hushwave Aggregate";
-inline constexpr const char* kAggregateUidPrefix = "app.hushwave.desktop.aggregate.";
+inline constexpr const char* kAggregateUidPrefix = HUSHWAVE_APP_ID ".aggregate.";
 
 struct CaptureStatus {
   bool running = false;
@@ -30,45 +31,36 @@ struct CaptureStatus {
 
 Json to_json(const CaptureStatus& status);
 
-// What the IO procedure sees: its channel and its own reference to the active flag.
-struct IoContext {
-  bridge::ChannelPtr channel;
-  std::shared_ptr<std::atomic<bool>> active;
-  std::string text;  // reused encoding buffer
-};
-
-// The IO procedure: one Sample-channel block per cycle while the flag is set.
+// The IO procedure (context: an IoContext): one Sample-channel block per cycle while its
+// session's flag is set.
 void capture_io_proc(const platform::audio::IoBufferList* input, platform::audio::IoBufferList* output, void* context);
 
-struct CaptureSession {
-  std::unique_ptr<IoContext> context;
-  platform::audio::ObjectId io_proc = 0;
-  platform::audio::ObjectId tap = 0;
-  platform::audio::ObjectId aggregate = 0;
-};
-
-// The one capture engine of the process.
+// The one capture engine of the process. Starts and stops run one at a time (a start holds the
+// session lock throughout), so the stored session, its running IO procedure and the status
+// always change together; status reads take only the status lock and never wait for a start.
 class CaptureState {
  public:
-  // Recovers taps a dead Hushwave left behind before anything else can capture.
-  explicit CaptureState(std::shared_ptr<platform::audio::ProcessTapBackend> backend);
+  // Recovers taps a dead Hushwave left behind before anything else can capture. `own_pid` is
+  // this process, as the platform reports it.
+  CaptureState(std::shared_ptr<platform::audio::ProcessTapBackend> backend, int own_pid);
   ~CaptureState();
   CaptureState(const CaptureState&) = delete;
   CaptureState& operator=(const CaptureState&) = delete;
 
-  // Empty on success, else the error text.
-  std::optional<std::string> start(bridge::ChannelPtr channel, std::optional<std::string> target_id);
+  Status start(bridge::ChannelPtr channel, std::optional<std::string> target_id);
   void stop();
   CaptureStatus status() const;
 
   platform::audio::ProcessTapBackend& backend() { return *backend_; }
 
  private:
-  std::optional<std::string> fail(std::string text);
-  void teardown(CaptureSession& session);
+  // These run with the session lock held.
+  Result<platform::audio::TapDescription> describe_tap(bool per_process, platform::audio::ObjectId object);
+  Result<CaptureSession> open_session(bridge::ChannelPtr channel, const platform::audio::TapDescription& description);
+  void end_session();
 
   std::shared_ptr<platform::audio::ProcessTapBackend> backend_;
-  std::shared_ptr<std::atomic<bool>> active_ = std::make_shared<std::atomic<bool>>(false);
+  const int own_pid_;
   // Lock order: session, then status.
   std::mutex session_mutex_;
   std::optional<CaptureSession> session_;

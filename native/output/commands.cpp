@@ -1,20 +1,33 @@
 #include "output/commands.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "output/devices.h"
 
 namespace hushwave::output {
+namespace {
+
+// Narrowing a JSON number beyond float's range is undefined; the device conversion clamps to
+// full scale anyway, so clamping here changes nothing audible.
+float to_sample(double value) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(value, -kMax, kMax));
+}
+
+}  // namespace
 
 void register_output_commands(bridge::Dispatcher& dispatcher, OutputPlaybackState& state) {
   using bridge::Reply;
   using bridge::RunOn;
-  // Everything that asks the sound server runs off the main loop; push and status only take locks.
+  // Everything that asks the sound server runs off the main loop; push and status never wait on it.
   dispatcher.add_command(
       "list_native_output_devices",
       [&state](const bridge::Args&) {
         auto listed = list_devices(state.host());
-        if (auto* error = std::get_if<std::string>(&listed)) return Reply::failure(*error);
+        if (!listed) return Reply::failure(listed.error());
         Json list = Json::array();
-        for (const auto& device : std::get<std::vector<ListedDevice>>(listed)) list.push_back(to_json(device));
+        for (const auto& device : *listed) list.push_back(to_json(device));
         return Reply::success(std::move(list));
       },
       RunOn::Worker);
@@ -31,8 +44,8 @@ void register_output_commands(bridge::Dispatcher& dispatcher, OutputPlaybackStat
       "start_native_output_playback",
       [&state](const bridge::Args& args) {
         auto started = state.start(args.optional<std::string>("deviceId"));
-        if (auto* error = std::get_if<std::string>(&started)) return Reply::failure(*error);
-        return Reply::success(to_json(std::get<PlaybackStatus>(started)));
+        if (!started) return Reply::failure(started.error());
+        return Reply::success(to_json(*started));
       },
       RunOn::Worker);
   dispatcher.add_command(
@@ -44,9 +57,10 @@ void register_output_commands(bridge::Dispatcher& dispatcher, OutputPlaybackStat
       RunOn::Worker);
   dispatcher.add_command("push_native_output_samples", [&state](const bridge::Args& args) {
     auto numbers = args.required<std::vector<double>>("samples");
-    std::vector<float> samples(numbers.begin(), numbers.end());
-    auto error = state.push(samples);
-    return error ? Reply::failure(*error) : Reply::success();
+    std::vector<float> samples(numbers.size());
+    std::transform(numbers.begin(), numbers.end(), samples.begin(), to_sample);
+    auto pushed = state.push(samples);
+    return pushed ? Reply::success() : Reply::failure(pushed.error());
   });
   dispatcher.add_command("get_native_output_playback_status",
                          [&state](const bridge::Args&) { return Reply::success(to_json(state.status())); });

@@ -28,15 +28,15 @@ std::string device_id(const platform::audio::OutputHost& host, const platform::a
   return device.uid ? host.id_prefix() + ":" + *device.uid : "native-output:" + label;
 }
 
-std::variant<std::vector<ListedDevice>, std::string> list_devices(platform::audio::OutputHost& host) {
+Result<std::vector<ListedDevice>> list_devices(platform::audio::OutputHost& host) {
   auto default_device = host.default_device();
   std::optional<std::string> default_uid = default_device ? default_device->uid : std::nullopt;
   auto devices = host.devices();
-  if (!devices) return "Failed to enumerate native output devices: " + devices.error;
+  if (!devices) return Failure{"Failed to enumerate native output devices: " + devices.error()};
 
   std::vector<ListedDevice> list;
   std::map<std::string, int> seen;
-  for (const auto& device : *devices.value) {
+  for (const auto& device : *devices) {
     auto label = device_label(device);
     int count = ++seen[label];
     auto id = device_id(host, device, label);
@@ -50,39 +50,40 @@ std::variant<std::vector<ListedDevice>, std::string> list_devices(platform::audi
   return list;
 }
 
-std::variant<platform::audio::OutputDevice, std::string> resolve_device(platform::audio::OutputHost& host,
-                                                                        const std::optional<std::string>& id) {
+Result<platform::audio::OutputDevice> resolve_device(platform::audio::OutputHost& host,
+                                                     const std::optional<std::string>& id) {
   if (!id) {
     auto device = host.default_device();
-    if (!device) return std::string("No default native output device is available.");
+    if (!device) return Failure{"No default native output device is available."};
     return *device;
   }
   auto colon = id->find(':');
   if (colon == std::string::npos) {
-    return "Invalid native output device id '" + *id + "': expected the form " + host.id_prefix() + ":<device>";
+    return Failure{"Invalid native output device id '" + *id + "': expected the form " + host.id_prefix() +
+                   ":<device>"};
   }
   auto prefix = id->substr(0, colon);
   if (lower(prefix) != lower(host.id_prefix())) {
-    return "Invalid native output device id '" + *id + "': the audio host '" + prefix + "' is not available";
+    return Failure{"Invalid native output device id '" + *id + "': the audio host '" + prefix + "' is not available"};
   }
   auto uid = id->substr(colon + 1);
   auto devices = host.devices();
-  if (!devices) return "Failed to enumerate native output devices: " + devices.error;
-  for (const auto& device : *devices.value) {
+  if (!devices) return Failure{"Failed to enumerate native output devices: " + devices.error()};
+  for (const auto& device : *devices) {
     if (device.uid && *device.uid == uid) return device;
   }
-  return "The native output device '" + *id + "' is no longer available.";
+  return Failure{"The native output device '" + *id + "' is no longer available."};
 }
 
 RoutingStatus routing_status(platform::audio::OutputHost& host) {
   RoutingStatus status;
   status.backend = host.backend();
   auto listed = list_devices(host);
-  if (auto* error = std::get_if<std::string>(&listed)) {
-    status.reason = *error;
+  if (!listed) {
+    status.reason = listed.error();
     return status;
   }
-  const auto& list = std::get<std::vector<ListedDevice>>(listed);
+  const auto& list = *listed;
   status.device_count = static_cast<int>(list.size());
   status.available = !list.empty();
   auto first_default = std::find_if(list.begin(), list.end(), [](const ListedDevice& d) { return d.is_default; });

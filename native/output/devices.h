@@ -2,9 +2,9 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "bridge/json.h"
 #include "platform/audio.h"
 
@@ -25,12 +25,12 @@ std::string device_id(const platform::audio::OutputHost& host, const platform::a
                       const std::string& label);
 
 // Default devices first, then by lower-cased label; duplicate labels numbered " (2)", " (3)", …
-// in enumeration order. Else the error text.
-std::variant<std::vector<ListedDevice>, std::string> list_devices(platform::audio::OutputHost& host);
+// in enumeration order.
+Result<std::vector<ListedDevice>> list_devices(platform::audio::OutputHost& host);
 
-// A device id from the front end (none: the system default). Else the error text.
-std::variant<platform::audio::OutputDevice, std::string> resolve_device(platform::audio::OutputHost& host,
-                                                                        const std::optional<std::string>& id);
+// A device id from the front end (none: the system default).
+Result<platform::audio::OutputDevice> resolve_device(platform::audio::OutputHost& host,
+                                                     const std::optional<std::string>& id);
 
 struct RoutingStatus {
   std::string backend;

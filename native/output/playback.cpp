@@ -1,6 +1,7 @@
 #include "output/playback.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "output/devices.h"
@@ -44,37 +45,38 @@ Json to_json(const Probe& p) {
               {"reason", nullable(p.reason)}};
 }
 
-void PlaybackFeeder::operator()(void* data, std::size_t samples) {
+void PlaybackFeeder::operator()(void* data, std::size_t samples) const {
   if (!running->load(std::memory_order_acquire)) {
     write_silence(config.format, data, samples);
     return;
   }
   const std::size_t c = std::max<std::size_t>(1, config.channels);
   const std::size_t frames = samples / c;
-  // Zeroed first, so channels past the second and a partial trailing frame are silent too.
-  scratch.assign(samples, 0.0f);
-  std::uint64_t buffered, underruns, dropped;
-  {
-    std::lock_guard lock(buffer->mutex);
-    float left = 0, right = 0;
-    for (std::size_t f = 0; f < frames; ++f) {
-      if (!buffer->pop_frame(left, right)) continue;
-      if (c == 1) {
-        scratch[f] = (left + right) * 0.5f;
-      } else {
-        scratch[f * c] = left;
-        scratch[f * c + 1] = right;
-      }
+  const std::size_t bytes = sample_bytes(config.format);
+  auto* out = static_cast<unsigned char*>(data);
+  // Converted through a small chunk on the stack, never a heap buffer.
+  std::array<float, 512> chunk;
+  std::size_t filled = 0;
+  auto flush = [&] {
+    convert_samples(chunk.data(), filled, config.format, out);
+    out += filled * bytes;
+    filled = 0;
+  };
+  float left = 0, right = 0;
+  bool have = false;
+  for (std::size_t frame = 0, channel = 0, i = 0; i < samples; ++i) {
+    // Channels past the second and a partial trailing frame stay silent.
+    if (channel == 0) have = frame < frames && buffer->pop_frame(left, right);
+    float value = 0.0f;
+    if (have) value = c == 1 ? (left + right) * 0.5f : channel == 0 ? left : channel == 1 ? right : 0.0f;
+    chunk[filled++] = value;
+    if (filled == chunk.size()) flush();
+    if (++channel == c) {
+      channel = 0;
+      ++frame;
     }
-    buffered = buffer->buffered_frames();
-    underruns = buffer->underruns;
-    dropped = buffer->dropped;
   }
-  convert_samples(scratch.data(), samples, config.format, data);
-  std::lock_guard lock(status->mutex);
-  status->value.buffered_frames = buffered;
-  status->value.underruns = underruns;
-  status->value.dropped_frames = dropped;
+  flush();
 }
 
 OutputPlaybackState::OutputPlaybackState(std::shared_ptr<platform::audio::OutputHost> host) : host_(std::move(host)) {
@@ -89,47 +91,46 @@ PlaybackStatus OutputPlaybackState::idle() const {
   return status;
 }
 
-std::variant<PlaybackStatus, std::string> OutputPlaybackState::start(const std::optional<std::string>& device_id) {
+Result<PlaybackStatus> OutputPlaybackState::start(const std::optional<std::string>& device_id) {
   std::lock_guard lock(mutex_);
-  if (stream_) return std::string("Native output playback is already running.");
-  auto resolved = resolve_device(*host_, device_id);
-  if (auto* error = std::get_if<std::string>(&resolved)) return *error;
-  const auto& device = std::get<platform::audio::OutputDevice>(resolved);
-  auto id = uid_id(*host_, device);
-  auto label = device_label(device);
-  auto config = host_->default_config(device);
-  if (!config) return "Failed to load the default native output config: " + config.error;
+  if (stream_) return Failure{"Native output playback is already running."};
+  auto device = resolve_device(*host_, device_id);
+  if (!device) return Failure{device.error()};
+  auto id = uid_id(*host_, *device);
+  auto label = device_label(*device);
+  auto config = host_->default_config(*device);
+  if (!config) return Failure{"Failed to load the default native output config: " + config.error()};
 
-  auto buffer = std::make_shared<OutputRingBuffer>(config.value->sample_rate);
+  auto buffer = std::make_shared<OutputRingBuffer>(config->sample_rate);
   auto running = std::make_shared<std::atomic<bool>>(true);
-  if (!is_supported(config.value->format)) {
-    return "Native output playback does not support the sample format '" +
-           std::string(format_name(config.value->format)) + "'.";
+  if (!is_supported(config->format)) {
+    return Failure{"Native output playback does not support the sample format '" +
+                   std::string(format_name(config->format)) + "'."};
   }
   auto status = status_;
-  auto stream = host_->build_stream(device, *config.value, PlaybackFeeder{running, buffer, status, *config.value, {}},
+  auto stream = host_->build_stream(*device, *config, PlaybackFeeder{running, buffer, *config},
                                     [status](const std::string& description) {
                                       std::lock_guard status_lock(status->mutex);
                                       status->value.reason = "Native output stream error: " + description;
                                     });
-  if (!stream) return "Failed to open a native output stream: " + stream.error;
-  if (auto error = (*stream.value)->play(); !error.empty()) {
-    stream.value->reset();
-    return "Failed to start native output playback: " + error;
+  if (!stream) return Failure{"Failed to open a native output stream: " + stream.error()};
+  if (auto played = (*stream)->play(); !played) {
+    stream->reset();
+    return Failure{"Failed to start native output playback: " + played.error()};
   }
 
   PlaybackStatus playing = idle();
   playing.running = true;
   playing.device_id = id;
   playing.device_name = label;
-  playing.sample_rate = static_cast<int>(config.value->sample_rate);
-  playing.channels = config.value->channels;
-  playing.sample_format = std::string(format_name(config.value->format));
+  playing.sample_rate = static_cast<int>(config->sample_rate);
+  playing.channels = config->channels;
+  playing.sample_format = std::string(format_name(config->format));
   {
     std::lock_guard status_lock(status_->mutex);
     status_->value = playing;
   }
-  stream_ = std::move(*stream.value);
+  stream_ = std::move(*stream);
   buffer_ = std::move(buffer);
   running_ = std::move(running);
   return playing;
@@ -145,59 +146,60 @@ void OutputPlaybackState::stop() {
   status_->value = idle();
 }
 
-std::optional<std::string> OutputPlaybackState::push(std::span<const float> samples) {
+Status OutputPlaybackState::push(std::span<const float> samples) {
   std::shared_ptr<OutputRingBuffer> buffer;
-  std::shared_ptr<SharedStatus> status;
   {
     std::lock_guard lock(mutex_);
     buffer = buffer_;
-    status = status_;
   }
-  if (!buffer) return std::string("Native output playback is not running.");
-  if (samples.empty()) return std::nullopt;
-  std::lock_guard buffer_lock(buffer->mutex);
+  if (!buffer) return Failure{"Native output playback is not running."};
   buffer->push(samples);
-  std::lock_guard status_lock(status->mutex);
-  status->value.buffered_frames = buffer->buffered_frames();
-  status->value.underruns = buffer->underruns;
-  status->value.dropped_frames = buffer->dropped;
-  return std::nullopt;
+  return {};
 }
 
 PlaybackStatus OutputPlaybackState::status() {
   std::lock_guard lock(mutex_);
-  std::lock_guard status_lock(status_->mutex);
-  return status_->value;
+  PlaybackStatus status;
+  {
+    std::lock_guard status_lock(status_->mutex);
+    status = status_->value;
+  }
+  // The counters live in the buffer while playing, so the data callback never takes a lock.
+  if (buffer_) {
+    status.buffered_frames = buffer_->buffered_frames();
+    status.underruns = buffer_->underruns();
+    status.dropped_frames = buffer_->dropped();
+  }
+  return status;
 }
 
 Probe OutputPlaybackState::probe(const std::optional<std::string>& device_id) {
   Probe probe;
-  auto resolved = resolve_device(*host_, device_id);
-  if (auto* error = std::get_if<std::string>(&resolved)) {
-    probe.reason = *error;
+  auto device = resolve_device(*host_, device_id);
+  if (!device) {
+    probe.reason = device.error();
     return probe;
   }
-  const auto& device = std::get<platform::audio::OutputDevice>(resolved);
-  probe.device_id = uid_id(*host_, device);
-  probe.name = device_label(device);
-  auto config = host_->default_config(device);
+  probe.device_id = uid_id(*host_, *device);
+  probe.name = device_label(*device);
+  auto config = host_->default_config(*device);
   if (!config) {
-    probe.reason = "Failed to load the default native output config: " + config.error;
+    probe.reason = "Failed to load the default native output config: " + config.error();
     return probe;
   }
-  probe.sample_rate = static_cast<int>(config.value->sample_rate);
-  probe.channels = config.value->channels;
-  probe.sample_format = std::string(format_name(config.value->format));
-  const auto bytes = sample_bytes(config.value->format);
+  probe.sample_rate = static_cast<int>(config->sample_rate);
+  probe.channels = config->channels;
+  probe.sample_format = std::string(format_name(config->format));
+  const auto bytes = sample_bytes(config->format);
   auto stream = host_->build_stream(
-      device, *config.value, [bytes](void* data, std::size_t samples) { std::memset(data, 0, samples * bytes); },
+      *device, *config, [bytes](void* data, std::size_t samples) { std::memset(data, 0, samples * bytes); },
       [](const std::string&) {});
-  std::string error = stream ? (*stream.value)->play() : stream.error;
-  if (stream) stream.value->reset();
-  if (error.empty()) {
+  Status played = stream ? (*stream)->play() : Status(Failure{stream.error()});
+  if (stream) stream->reset();
+  if (played) {
     probe.ready = true;
   } else {
-    probe.reason = "Failed to open a native output stream on " + *probe.name + ": " + error;
+    probe.reason = "Failed to open a native output stream on " + *probe.name + ": " + played.error();
   }
   return probe;
 }

@@ -7,9 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
-#include <vector>
 
+#include "base/result.h"
 #include "bridge/json.h"
 #include "output/ring_buffer.h"
 #include "platform/audio.h"
@@ -50,19 +49,18 @@ struct Probe {
 Json to_json(const Probe& probe);
 
 // The stream's data callback: pulls frames from the ring buffer and writes them in the device's
-// channel layout and format; silence once the running flag is clear.
+// channel layout and format; silence once the running flag is clear. It takes no lock and
+// allocates nothing: the status reads the buffer's counters itself.
 struct PlaybackFeeder {
   std::shared_ptr<std::atomic<bool>> running;
   std::shared_ptr<OutputRingBuffer> buffer;
-  std::shared_ptr<SharedStatus> status;
   platform::audio::StreamConfig config;
-  std::vector<float> scratch;
 
-  void operator()(void* data, std::size_t samples);
+  void operator()(void* data, std::size_t samples) const;
 };
 
 // Native output playback: one stream at a time, fed from the ring buffer.
-// Lock order: state, then buffer, then status.
+// Lock order: state, then status.
 class OutputPlaybackState {
  public:
   explicit OutputPlaybackState(std::shared_ptr<platform::audio::OutputHost> host);
@@ -70,10 +68,9 @@ class OutputPlaybackState {
   OutputPlaybackState(const OutputPlaybackState&) = delete;
   OutputPlaybackState& operator=(const OutputPlaybackState&) = delete;
 
-  std::variant<PlaybackStatus, std::string> start(const std::optional<std::string>& device_id);
+  Result<PlaybackStatus> start(const std::optional<std::string>& device_id);
   void stop();
-  // Empty on success, else the error text.
-  std::optional<std::string> push(std::span<const float> samples);
+  Status push(std::span<const float> samples);
   PlaybackStatus status();
   Probe probe(const std::optional<std::string>& device_id);
 

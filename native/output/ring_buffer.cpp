@@ -1,35 +1,73 @@
 #include "output/ring_buffer.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace hushwave::output {
+namespace {
+
+std::uint64_t pack(float left, float right) {
+  return std::uint64_t{std::bit_cast<std::uint32_t>(left)} | std::uint64_t{std::bit_cast<std::uint32_t>(right)} << 32;
+}
+
+}  // namespace
+
+OutputRingBuffer::OutputRingBuffer(std::uint32_t sample_rate)
+    : capacity_(capacity_for(sample_rate)), frames_(std::make_unique<std::atomic<std::uint64_t>[]>(capacity_)) {}
 
 std::size_t OutputRingBuffer::capacity_for(std::uint32_t sample_rate) {
   return std::max<std::size_t>(4096, sample_rate / 4);
 }
 
 void OutputRingBuffer::push(std::span<const float> interleaved) {
-  auto even = interleaved.size() & ~std::size_t{1};
-  samples.insert(samples.end(), interleaved.begin(), interleaved.begin() + static_cast<std::ptrdiff_t>(even));
-  auto frames = buffered_frames();
-  if (frames > capacity) {
-    auto excess = frames - capacity;
-    samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(excess * 2));
-    dropped += excess;
+  std::lock_guard lock(producer_);
+  std::size_t count = interleaved.size() / 2;
+  if (count == 0) return;
+  // Frames older than the newest `capacity_` of this push would be dropped at once: never written.
+  if (count > capacity_) {
+    dropped_.fetch_add(count - capacity_, std::memory_order_relaxed);
+    interleaved = interleaved.subspan(2 * (count - capacity_));
+    count = capacity_;
   }
+  const std::uint64_t start = written_.load(std::memory_order_relaxed);
+  const std::uint64_t end = start + count;
+  // Make room: the slots about to be written must hold nothing the consumer may still take.
+  std::uint64_t read = read_.load(std::memory_order_acquire);
+  while (end - read > capacity_) {
+    const std::uint64_t oldest_kept = end - capacity_;
+    if (read_.compare_exchange_weak(read, oldest_kept, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      dropped_.fetch_add(oldest_kept - read, std::memory_order_relaxed);
+      break;
+    }
+  }
+  for (std::uint64_t p = start; p < end; ++p) {
+    const auto i = static_cast<std::size_t>(p - start);
+    frames_[p % capacity_].store(pack(interleaved[2 * i], interleaved[2 * i + 1]), std::memory_order_relaxed);
+  }
+  written_.store(end, std::memory_order_release);
 }
 
 bool OutputRingBuffer::pop_frame(float& left, float& right) {
-  if (samples.size() < 2) {
-    ++underruns;
-    if (!samples.empty()) samples.pop_front();
-    return false;
+  std::uint64_t read = read_.load(std::memory_order_acquire);
+  for (;;) {
+    if (read >= written_.load(std::memory_order_acquire)) {
+      underruns_.fetch_add(1, std::memory_order_relaxed);
+      return false;
+    }
+    const std::uint64_t frame = frames_[read % capacity_].load(std::memory_order_relaxed);
+    // Fails only when a push dropped this frame meanwhile; `read` then holds the new oldest.
+    if (read_.compare_exchange_weak(read, read + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      left = std::bit_cast<float>(static_cast<std::uint32_t>(frame));
+      right = std::bit_cast<float>(static_cast<std::uint32_t>(frame >> 32));
+      return true;
+    }
   }
-  left = samples[0];
-  right = samples[1];
-  samples.pop_front();
-  samples.pop_front();
-  return true;
+}
+
+std::size_t OutputRingBuffer::buffered_frames() const {
+  const std::uint64_t read = read_.load(std::memory_order_acquire);
+  const std::uint64_t written = written_.load(std::memory_order_acquire);
+  return written > read ? static_cast<std::size_t>(written - read) : 0;
 }
 
 }  // namespace hushwave::output

@@ -1,31 +1,52 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <span>
 
 namespace hushwave::output {
 
-// Interleaved stereo frames waiting for the output stream. Bounded: the oldest audio is dropped.
-struct OutputRingBuffer {
-  explicit OutputRingBuffer(std::uint32_t sample_rate) : capacity(capacity_for(sample_rate)) {}
+// Interleaved stereo frames on their way to the output stream: a ring of fixed size, allocated
+// once, that the stream's data callback reads without a lock or an allocation. Bounded: a push
+// that overfills it drops the oldest frames. One consumer (the data callback); pushes from
+// several threads are serialised among themselves, never against the consumer.
+class OutputRingBuffer {
+ public:
+  explicit OutputRingBuffer(std::uint32_t sample_rate);
+  OutputRingBuffer(const OutputRingBuffer&) = delete;
+  OutputRingBuffer& operator=(const OutputRingBuffer&) = delete;
 
   // max(4096, rate / 4) frames: about 250 ms at common rates.
   static std::size_t capacity_for(std::uint32_t sample_rate);
+  std::size_t capacity() const { return capacity_; }
 
-  // Appends whole frames (a trailing odd sample is ignored), then drops the oldest overflow.
+  // Appends whole frames (a trailing odd sample is ignored); what would then be queued beyond
+  // the capacity is dropped from the oldest end and counted.
   void push(std::span<const float> interleaved);
-  // Takes one frame; false (and one underrun counted) when less than a frame is queued.
+  // The consumer's call: takes the oldest frame; false (and one underrun counted) when none is
+  // queued.
   bool pop_frame(float& left, float& right);
-  std::size_t buffered_frames() const { return samples.size() / 2; }
 
-  std::deque<float> samples;
-  std::size_t capacity;
-  std::uint64_t underruns = 0;
-  std::uint64_t dropped = 0;
-  std::mutex mutex;
+  // Readable from any thread.
+  std::size_t buffered_frames() const;
+  std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+  std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+ private:
+  const std::size_t capacity_;
+  // A frame's two floats in one word, so the consumer never sees half of a frame.
+  std::unique_ptr<std::atomic<std::uint64_t>[]> frames_;
+  // Frame counts since creation; a frame at position p lives in frames_[p % capacity_]. Only
+  // push moves `written_`. The consumer moves `read_` past what it took; push moves it past what
+  // it drops, so a compare-exchange tells the consumer that the frame it copied was overwritten.
+  std::atomic<std::uint64_t> written_{0};
+  std::atomic<std::uint64_t> read_{0};
+  std::atomic<std::uint64_t> underruns_{0};
+  std::atomic<std::uint64_t> dropped_{0};
+  std::mutex producer_;
 };
 
 }  // namespace hushwave::output

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 // The sound system as the capture engine and native output see it: process objects, process
 // taps wrapped in aggregate devices with an IO procedure, and an audio-output library (devices,
 // default configuration, streams with data and error callbacks). Backends: platform/linux
@@ -51,11 +53,8 @@ struct AggregateDescription {
   int tap_autostart = 1;
 };
 
-// A platform call that creates something: status 0 and the new id, or a non-zero status.
-struct Created {
-  int status = 0;
-  ObjectId id = 0;
-};
+// A platform call refused with a non-zero status, as the error texts print it: "OSStatus -7".
+inline Failure status_failure(int status) { return Failure{"OSStatus " + std::to_string(status)}; }
 
 // Processes that must never be offered as capture targets (sound servers, audio daemons).
 struct ExclusionTables {
@@ -96,10 +95,11 @@ class ProcessTapBackend {
   };
   virtual std::optional<Uuid> create_uuid() = 0;
 
-  virtual Created create_process_tap(const TapDescription& description) = 0;
-  virtual Created create_aggregate_device(const AggregateDescription& description) = 0;
-  virtual Created create_io_proc(ObjectId device, IoProc proc, void* context) = 0;
-  virtual int start_device(ObjectId device, ObjectId io_proc) = 0;
+  // Each gives the new object's id, or a status_failure.
+  virtual Result<ObjectId> create_process_tap(const TapDescription& description) = 0;
+  virtual Result<ObjectId> create_aggregate_device(const AggregateDescription& description) = 0;
+  virtual Result<ObjectId> create_io_proc(ObjectId device, IoProc proc, void* context) = 0;
+  virtual Status start_device(ObjectId device, ObjectId io_proc) = 0;
 
   virtual void stop_device(ObjectId device, ObjectId io_proc) = 0;
   virtual void destroy_io_proc(ObjectId device, ObjectId io_proc) = 0;
@@ -128,16 +128,6 @@ struct OutputDevice {
   std::optional<std::string> name;
 };
 
-template <typename T>
-struct Result {
-  std::optional<T> value;
-  std::string error;  // the library's description when there is no value
-
-  static Result ok(T v) { return {std::move(v), {}}; }
-  static Result fail(std::string e) { return {std::nullopt, std::move(e)}; }
-  explicit operator bool() const { return value.has_value(); }
-};
-
 // Fills `data` (`samples` samples in the stream's format, interleaved) on the library's IO thread.
 using DataCallback = std::function<void(void* data, std::size_t samples)>;
 using ErrorCallback = std::function<void(const std::string& description)>;
@@ -146,8 +136,8 @@ using ErrorCallback = std::function<void(const std::string& description)>;
 class OutputStream {
  public:
   virtual ~OutputStream() = default;
-  // Empty on success, else the library's description.
-  virtual std::string play() = 0;
+  // Failures carry the library's description.
+  virtual Status play() = 0;
 };
 
 class OutputHost {
@@ -155,6 +145,7 @@ class OutputHost {
   virtual ~OutputHost() = default;
   virtual std::string backend() const = 0;    // short lower-case name
   virtual std::string id_prefix() const = 0;  // the host part of device ids, e.g. "pulse"
+  // Failures carry the library's description.
   virtual Result<std::vector<OutputDevice>> devices() = 0;
   virtual std::optional<OutputDevice> default_device() = 0;
   virtual Result<StreamConfig> default_config(const OutputDevice& device) = 0;
@@ -166,9 +157,5 @@ struct Backends {
   std::shared_ptr<ProcessTapBackend> capture;
   std::shared_ptr<OutputHost> output;
 };
-
-// The platform's real sound system; defined by the platform library the executable links
-// (platform/linux, or platform/sim for the unit-test host).
-Backends make_backends();
 
 }  // namespace hushwave::platform::audio

@@ -2,12 +2,12 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "bridge/url.h"
+#include "base/result.h"
+#include "platform/url_vetter.h"
 
 namespace hushwave::platform {
 
@@ -19,7 +19,7 @@ struct HttpRequest {
   std::string url;
   HttpHeaders headers;
   std::chrono::milliseconds timeout{0};  // the whole request, redirects included; 0: none
-  bridge::UrlVetter vet_redirect;
+  UrlVetter vet_redirect;
 };
 
 struct HttpResponse {
@@ -28,10 +28,8 @@ struct HttpResponse {
   std::string body;
 };
 
-struct HttpResult {
-  std::optional<HttpResponse> response;
-  std::string error;  // set when there is no response; says "timed out" for a time-out
-};
+// A failure says "timed out" for a time-out.
+using HttpResult = Result<HttpResponse>;
 
 class HttpClient {
  public:

@@ -1,21 +1,43 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "platform/url_vetter.h"
 
 namespace hushwave::platform {
 
-// The loopback relay that hands remote streams to the web view with a CORS header (URL shape
-// in bridge/stream_relay_rules.h).
+// Where one request to the relay goes.
+struct RelayRoute {
+  int status = 0;        // 0: relay `upstream`; otherwise answer with this status and `text`
+  std::string upstream;  // normalised, vetted
+  std::string text;
+};
+
+// The relay's rules, owned by the layer above. `route` gets each request as received
+// (percent-encoded; `query` nullopt when absent) with the relay's per-run secret token.
+struct RelayRules {
+  std::function<RelayRoute(std::string_view method, std::string_view path, std::optional<std::string_view> query,
+                           std::string_view token)>
+      route;
+  UrlVetter vet_redirect;  // every redirect target of an upstream
+};
+
+// The loopback relay that hands remote streams to the web view with a CORS header.
 class StreamRelay {
  public:
-  struct Started {
-    std::string base_url;  // append the percent-encoded upstream address
-    std::string error;     // set when the relay could not listen
+  struct Listening {
+    int port = 0;       // on 127.0.0.1
+    std::string token;  // the per-run secret the rules check
   };
 
   virtual ~StreamRelay() = default;
-  // Listens on first use; later calls answer the same address. Call on the main loop's thread.
-  virtual Started start() = 0;
+  // Listens on first use; later calls answer the same port and token (and keep the first rules).
+  // Call on the main loop's thread.
+  virtual Result<Listening> start(RelayRules rules) = 0;
 };
 
 }  // namespace hushwave::platform

@@ -17,14 +17,14 @@ void attach(PanelState& panel, platform::MainWindow* window) {
   window->set_skip_taskbar(true);
 }
 
-void register_window_commands(bridge::Dispatcher& dispatcher, PanelState& panel, platform::MainWindow* window) {
+void register_window_commands(bridge::Dispatcher& dispatcher, PanelState& panel, platform::MainWindow* const& window) {
   dispatcher.add_command("is_window_detached",
                          [&panel](const bridge::Args&) { return bridge::Reply::success(panel.detached.load()); });
-  dispatcher.add_command("detach_window", [&panel, window](const bridge::Args&) {
+  dispatcher.add_command("detach_window", [&panel, &window](const bridge::Args&) {
     detach(panel, window);
     return bridge::Reply::success();
   });
-  dispatcher.add_command("attach_window", [&panel, window](const bridge::Args&) {
+  dispatcher.add_command("attach_window", [&panel, &window](const bridge::Args&) {
     attach(panel, window);
     return bridge::Reply::success();
   });

@@ -10,7 +10,8 @@ namespace hushwave::shell {
 void detach(PanelState& panel, platform::MainWindow* window);
 void attach(PanelState& panel, platform::MainWindow* window);
 
-// is_window_detached, detach_window, attach_window. `window` is null when headless.
-void register_window_commands(bridge::Dispatcher& dispatcher, PanelState& panel, platform::MainWindow* window);
+// is_window_detached, detach_window, attach_window. `window` is the services' window slot, read at
+// each call: the GUI runner fills it once the window exists; it stays null when headless.
+void register_window_commands(bridge::Dispatcher& dispatcher, PanelState& panel, platform::MainWindow* const& window);
 
 }  // namespace hushwave::shell

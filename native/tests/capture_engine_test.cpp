@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <latch>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "capture/engine.h"
 #include "capture/sample_block.h"
@@ -24,7 +29,7 @@ struct Fixture {
   hushwave::bridge::ChannelPtr channel = std::make_shared<hushwave::bridge::Channel>(
       1, loop, [this](std::uint64_t, const std::string& text) { messages.push_back(text); });
   std::shared_ptr<SimProcessTapBackend> backend = std::make_shared<SimProcessTapBackend>();
-  CaptureState state{backend};
+  CaptureState state{backend, backend->own_pid};
 
   Fixture() { backend->processes.push_back({77, 4242, true, "org.example.Player.helper", {}, "Player Helper", {}}); }
 
@@ -60,7 +65,7 @@ TEST(CaptureEngine, TargetFormsAndTheStatusTheyReport) {
   };
   for (const auto& c : cases) {
     Fixture f;
-    ASSERT_EQ(f.state.start(f.channel, c.target), std::nullopt) << c.status_target_id;
+    ASSERT_TRUE(f.state.start(f.channel, c.target)) << c.status_target_id;
     auto status = to_json(f.state.status());
     EXPECT_EQ(status, (Json{{"running", true},
                             {"backend", "sim-process-tap"},
@@ -82,7 +87,7 @@ TEST(CaptureEngine, TargetFormsAndTheStatusTheyReport) {
 TEST(CaptureEngine, ProcessWithoutANameIsReportedByPid) {
   Fixture f;
   f.backend->processes.push_back({88, 5151, true, {}, {}, {}, {}});
-  ASSERT_EQ(f.state.start(f.channel, "process:88"), std::nullopt);
+  ASSERT_TRUE(f.state.start(f.channel, "process:88"));
   EXPECT_EQ(f.state.status().target, "Process 5151");
   EXPECT_EQ(f.state.status().target_bundle_id, std::nullopt);
 }
@@ -155,17 +160,19 @@ TEST(CaptureEngine, EveryFailingStepGivesItsTextAndReleasesWhatItMade) {
   for (const auto& c : cases) {
     Fixture f;
     if (c.arrange) c.arrange(*f.backend);
-    EXPECT_EQ(f.state.start(f.channel, c.target), c.error) << c.label;
+    EXPECT_EQ(f.state.start(f.channel, c.target).error(), c.error) << c.label;
     EXPECT_EQ(f.backend->calls, c.calls) << c.label;
     EXPECT_EQ(f.state.status(), CaptureStatus{}) << c.label;
     EXPECT_EQ(f.backend->live_taps(), 0) << c.label;
+    EXPECT_EQ(f.backend->live_aggregates(), 0) << c.label;
+    EXPECT_EQ(f.backend->live_io_procs(), 0) << c.label;
   }
 }
 
 TEST(CaptureEngine, UnreadableUuidTextFallsBackToThePidLayout) {
   Fixture f;
   f.backend->uuid = SimProcessTapBackend::Uuid{std::nullopt};
-  ASSERT_EQ(f.state.start(f.channel, std::nullopt), std::nullopt);
+  ASSERT_TRUE(f.state.start(f.channel, std::nullopt));
   const auto& uuid = f.backend->last_tap->uuid;
   char expected[16];
   std::snprintf(expected, sizeof expected, "%08X-", static_cast<unsigned>(getpid()));
@@ -175,8 +182,8 @@ TEST(CaptureEngine, UnreadableUuidTextFallsBackToThePidLayout) {
 
 TEST(CaptureEngine, RestartReplacesTheSessionAndStopTearsDownInOrder) {
   Fixture f;
-  ASSERT_EQ(f.state.start(f.channel, std::nullopt), std::nullopt);
-  ASSERT_EQ(f.state.start(f.channel, "pid:4242"), std::nullopt);
+  ASSERT_TRUE(f.state.start(f.channel, std::nullopt));
+  ASSERT_TRUE(f.state.start(f.channel, "pid:4242"));
   EXPECT_EQ(f.backend->live_taps(), 1);
   f.state.stop();
   EXPECT_EQ(f.backend->calls,
@@ -189,9 +196,86 @@ TEST(CaptureEngine, RestartReplacesTheSessionAndStopTearsDownInOrder) {
   EXPECT_EQ(f.backend->calls.size(), 16u);
 }
 
+// Starts, stops and status reads from several threads at once, with the device's IO thread
+// cycling meanwhile. Whenever the callers pause: a running status has exactly one session, whose
+// IO procedure sends; an idle one has nothing left in the sound system. Never are two taps alive
+// at once. Every failure is one of the texts a start can give for these targets.
+TEST(CaptureEngine, RacingStartsAndStopsKeepStatusSessionAndIoProcedureInStep) {
+  Fixture f;
+  f.backend->start_status = 9;
+  f.backend->refuse_every = 4;  // some starts fail late, after the tap, device and procedure exist
+  const std::set<std::string> known = {"Invalid pid target: pid:x", "AudioDeviceStart failed: OSStatus 9"};
+  float samples[4] = {0.5f, -0.5f, 0.25f, -0.25f};
+  IoBuffer buffer{2, sizeof samples, samples};
+  IoBufferList input{1, &buffer};
+
+  constexpr int kRounds = 40, kThreads = 4, kCallsEach = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    std::atomic<bool> racing{true};
+    std::thread io([&] {
+      while (racing.load()) {
+        f.backend->cycle(&input);
+        std::this_thread::yield();
+      }
+    });
+    std::mutex failures_mutex;
+    std::vector<std::string> failures;
+    std::vector<std::thread> callers;
+    std::latch all_ready(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+      callers.emplace_back([&, t] {
+        all_ready.arrive_and_wait();
+        for (int i = 0; i < kCallsEach; ++i) {
+          hushwave::Status started;
+          switch ((round + t * 7 + i * 3) % 6) {
+            case 0:
+              started = f.state.start(f.channel, "system");
+              break;
+            case 1:
+              started = f.state.start(f.channel, "pid:4242");
+              break;
+            case 2:
+              started = f.state.start(f.channel, "pid:x");
+              break;
+            case 3:
+            case 4:
+              f.state.stop();
+              break;
+            default:
+              (void)f.state.status();
+          }
+          if (!started) {
+            std::lock_guard lock(failures_mutex);
+            failures.push_back(started.error());
+          }
+        }
+      });
+    }
+    for (auto& caller : callers) caller.join();
+    racing = false;
+    io.join();
+
+    for (const auto& failure : failures) EXPECT_TRUE(known.count(failure)) << failure;
+    const bool running = f.state.status().running;
+    const int live = running ? 1 : 0;
+    EXPECT_EQ(f.backend->live_taps(), live) << "round " << round;
+    EXPECT_EQ(f.backend->live_aggregates(), live) << "round " << round;
+    EXPECT_EQ(f.backend->live_io_procs(), live) << "round " << round;
+    f.delivered();
+    EXPECT_EQ(f.backend->cycle(&input), running) << "round " << round;
+    EXPECT_EQ(f.delivered().size(), running ? 1u : 0u) << "round " << round << ": a running capture sends";
+  }
+  EXPECT_EQ(f.backend->peak_taps(), 1) << "starts and stops ran one at a time";
+  f.state.stop();
+  EXPECT_EQ(f.backend->live_taps(), 0);
+  EXPECT_EQ(f.backend->live_aggregates(), 0);
+  EXPECT_EQ(f.backend->live_io_procs(), 0);
+  EXPECT_FALSE(f.backend->cycle(&input));
+}
+
 TEST(CaptureEngine, IoProcedureSendsOneBlockPerCycleOnlyWhileActive) {
   Fixture f;
-  ASSERT_EQ(f.state.start(f.channel, std::nullopt), std::nullopt);
+  ASSERT_TRUE(f.state.start(f.channel, std::nullopt));
 
   std::vector<float> stereo(1024);
   for (std::size_t i = 0; i < stereo.size(); ++i) stereo[i] = static_cast<float>(i) / 1024.0f;
@@ -233,8 +317,9 @@ TEST(CaptureEngine, IoProcedureSendsOneBlockPerCycleOnlyWhileActive) {
 
 TEST(CaptureEngine, InactiveFlagSilencesACycleThatStillRuns) {
   Fixture f;
-  ASSERT_EQ(f.state.start(f.channel, std::nullopt), std::nullopt);
-  hushwave::capture::IoContext context{f.channel, std::make_shared<std::atomic<bool>>(false), {}};
+  ASSERT_TRUE(f.state.start(f.channel, std::nullopt));
+  hushwave::capture::IoContext context{f.channel};
+  context.active = false;
   float samples[4] = {1, 2, 3, 4}, out[4] = {9, 9, 9, 9};
   IoBuffer in{2, 16, samples}, output{2, 16, out};
   IoBufferList in_list{1, &in}, out_list{1, &output};

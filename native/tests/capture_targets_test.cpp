@@ -85,14 +85,14 @@ TEST(CaptureTargetList, FiltersDedupesCleansAndKeepsPlatformOrder) {
   SimProcessTapBackend backend;
   auto& p = backend.processes;
   p.push_back({1, 300, true, "org.example.Browser.helper", {}, "Browser Helper (Renderer)", "PNG!"});
-  p.push_back({2, backend.own_pid, true, "app.hushwave.desktop", {}, "hushwave", {}});  // ourselves
-  p.push_back({3, 400, false, "org.example.Quiet", {}, "quiet", {}});                   // not playing
-  p.push_back({4, 500, std::nullopt, "org.example.Unknown", {}, "unknown", {}});        // query fails
-  p.push_back({5, 300, true, "org.example.Browser", {}, "Browser", {}});                // same pid again
-  p.push_back({6, 600, true, "Org.PipeWire.Daemon", {}, "daemon", {}});                 // excluded bundle
-  p.push_back({7, 700, true, {}, {}, "my-pulseaudio-helper", {}});                      // excluded name
-  p.push_back({8, 800, true, {}, {}, {}, "PNG"});                                       // nothing known
-  p.push_back({9, 900, true, {}, "org.example.Player", {}, "PNG"});                     // bundle by pid only
+  p.push_back({2, backend.own_pid, true, HUSHWAVE_APP_ID, {}, "hushwave", {}});   // ourselves
+  p.push_back({3, 400, false, "org.example.Quiet", {}, "quiet", {}});             // not playing
+  p.push_back({4, 500, std::nullopt, "org.example.Unknown", {}, "unknown", {}});  // query fails
+  p.push_back({5, 300, true, "org.example.Browser", {}, "Browser", {}});          // same pid again
+  p.push_back({6, 600, true, "Org.PipeWire.Daemon", {}, "daemon", {}});           // excluded bundle
+  p.push_back({7, 700, true, {}, {}, "my-pulseaudio-helper", {}});                // excluded name
+  p.push_back({8, 800, true, {}, {}, {}, "PNG"});                                 // nothing known
+  p.push_back({9, 900, true, {}, "org.example.Player", {}, "PNG"});               // bundle by pid only
   p.push_back({10, -1, true, "org.example.NoPid", {}, "nopid", {}});
 
   auto list = list_capture_targets(backend);

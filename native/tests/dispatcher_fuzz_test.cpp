@@ -1,9 +1,13 @@
 // Malformed requests and wrong argument types: every one is answered with an error text.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
 #include <random>
 
+#include "bridge/channel.h"
 #include "bridge/request.h"
+#include "network/http_plugin.h"
 #include "test_host.h"
 
 using hushwave::Json;
@@ -55,8 +59,8 @@ TEST(DispatcherFuzz, MalformedRequestTextIsAnErrorNeverACrash) {
                          "\xff\xfe"};
   for (const char* text : texts) {
     auto parsed = hushwave::bridge::parse_request_text(std::string_view(text));
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
-    EXPECT_FALSE(std::get<std::string>(parsed).empty());
+    ASSERT_FALSE(parsed) << text;
+    EXPECT_FALSE(parsed.error().empty());
   }
 }
 
@@ -84,4 +88,212 @@ TEST(DispatcherFuzz, ExitCodeIsCheckedBeforeAnythingHappens) {
   for (const Json& args : {Json{{"code", "1"}}, Json{{"code", 1.5}}, Json{{"code", -1}}, Json{{"code", 256}}}) {
     EXPECT_FALSE(host.call("plugin:process|exit", args).ok) << args.dump();
   }
+}
+
+namespace {
+
+// Answers every fetch at once, from the loop like the real client, and counts what got through.
+struct AnsweringHttpClient final : hushwave::platform::HttpClient {
+  explicit AnsweringHttpClient(hushwave::platform::EventLoop& l) : loop(l) {}
+  void fetch(hushwave::platform::HttpRequest, std::function<void(hushwave::platform::HttpResult)> done) override {
+    ++fetched;
+    loop.post([done] { done(hushwave::platform::HttpResponse{200, {}, "{}"}); });
+  }
+  hushwave::platform::EventLoop& loop;
+  int fetched = 0;
+};
+
+// Every host command plus a network client, and one channel the page has opened (id 1).
+struct FuzzHost : TestHost {
+  AnsweringHttpClient client{loop};
+  hushwave::bridge::ChannelPtr channel =
+      std::make_shared<hushwave::bridge::Channel>(1, loop, [](std::uint64_t, const std::string&) {});
+
+  FuzzHost() {
+    hushwave::network::register_http_plugin(dispatcher, &client,
+                                            hushwave::network::HttpScope("https://config.example.com"));
+  }
+
+  // As TestHost::call, with a guard that turns a command that never answers into a failure
+  // rather than a stuck run.
+  std::optional<hushwave::bridge::Reply> answer(const std::string& cmd, const Json& args) {
+    std::optional<hushwave::bridge::Reply> reply;
+    dispatcher.dispatch(
+        {cmd, args}, [this](std::uint64_t id) { return id == 1 ? channel : nullptr; },
+        [&](hushwave::bridge::Reply r) { reply = std::move(r); });
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reply && std::chrono::steady_clock::now() < give_up) {
+      if (loop.run_until_idle() == 0) std::this_thread::yield();
+    }
+    return reply;
+  }
+};
+
+// The argument-taking commands, each with arguments it accepts and the JSON kind of each key.
+struct Command {
+  const char* name;
+  Json valid;
+  std::vector<std::pair<const char*, bool (*)(const Json&)>> keys;  // key, is its value well typed
+  std::vector<const char*> required;
+};
+
+bool is_channel_one(const Json& v) {
+  auto id = v.is_object() ? v.find("$channel") : v.end();
+  return id != v.end() && id->is_number_integer() && id->get<std::int64_t>() == 1;
+}
+bool is_optional_string(const Json& v) { return v.is_null() || v.is_string(); }
+bool is_string(const Json& v) { return v.is_string(); }
+bool is_number_array(const Json& v) {
+  return v.is_array() && std::all_of(v.begin(), v.end(), [](const Json& x) { return x.is_number(); });
+}
+bool is_optional_text_map(const Json& v) {
+  return v.is_null() || (v.is_object() && std::all_of(v.begin(), v.end(), [](const Json& x) { return x.is_string(); }));
+}
+
+std::vector<Command> argument_taking_commands() {
+  return {
+      {"start_capture",
+       {{"channel", {{"$channel", 1}}}, {"targetId", "system"}},
+       {{"channel", is_channel_one}, {"targetId", is_optional_string}},
+       {"channel"}},
+      {"push_native_output_samples", {{"samples", {0.1, -0.1}}}, {{"samples", is_number_array}}, {"samples"}},
+      {"plugin:http|fetch",
+       {{"url", "https://config.example.com/config/stations.json"}, {"method", "GET"}, {"headers", Json::object()}},
+       {{"url", is_string}, {"method", is_optional_string}, {"headers", is_optional_text_map}},
+       {"url"}},
+  };
+}
+
+}  // namespace
+
+TEST(DispatcherFuzz, ArgumentTakingCommandsDecodeEveryMutatedArgumentStrictly) {
+  FuzzHost host;
+  ASSERT_TRUE(host.answer("start_native_output_playback", Json::object())->ok);  // pushes reach a ring buffer
+  const auto commands = argument_taking_commands();
+  std::mt19937 rng(99);
+  for (int round = 0; round < 1500; ++round) {
+    const Command& command = commands[rng() % commands.size()];
+    Json args = command.valid;
+    std::string mutated;
+    switch (rng() % 4) {
+      case 0:  // one known key gets any value
+      case 1: {
+        mutated = command.keys[rng() % command.keys.size()].first;
+        args[mutated] = random_value(rng, 0);
+        break;
+      }
+      case 2:  // one known key goes missing
+        mutated = command.keys[rng() % command.keys.size()].first;
+        args.erase(mutated);
+        break;
+      default:  // keys the command does not know are ignored
+        args["x" + std::to_string(rng() % 3)] = random_value(rng, 0);
+        break;
+    }
+    auto reply = host.answer(command.name, args);
+    ASSERT_TRUE(reply) << command.name << ' ' << args.dump() << " was never answered";
+    if (!reply->ok) {
+      EXPECT_FALSE(reply->error.empty()) << command.name << ' ' << args.dump();
+    }
+    if (mutated.empty()) continue;
+    bool missing = !args.contains(mutated);
+    bool required = std::find(command.required.begin(), command.required.end(), mutated) != command.required.end();
+    auto well_typed = std::find_if(command.keys.begin(), command.keys.end(), [&](const auto& key) {
+                        return key.first == mutated;
+                      })->second;
+    if ((missing && required) || (!missing && !well_typed(args[mutated]))) {
+      EXPECT_FALSE(reply->ok) << command.name << ' ' << args.dump();
+      EXPECT_NE(reply->error.find("`" + mutated + "`"), std::string::npos)
+          << command.name << ' ' << args.dump() << ": " << reply->error;
+    }
+    if (std::string(command.name) == "start_capture" && reply->ok) {
+      ASSERT_TRUE(host.answer("stop_capture", Json::object())->ok);
+    }
+  }
+}
+
+TEST(DispatcherFuzz, HostileArgumentsAreRefusedWithTheirReasonOrTakenSafely) {
+  FuzzHost host;
+  ASSERT_TRUE(host.answer("start_native_output_playback", Json::object())->ok);
+  const double huge = std::numeric_limits<double>::max();
+  struct Case {
+    const char* name;
+    Json args;
+    const char* error;  // the whole text, or a part of it for texts that quote the input; null: taken
+  };
+  const Case cases[] = {
+      {"start_capture",
+       {{"channel", {{"$channel", 2}}}},
+       "invalid args `channel` for command `start_capture`: unknown channel"},
+      {"start_capture",
+       {{"channel", {{"$channel", -1}}}},
+       "invalid args `channel` for command `start_capture`: expected a channel"},
+      {"start_capture",
+       {{"channel", {{"$channel", 1.5}}}},
+       "invalid args `channel` for command `start_capture`: expected a channel"},
+      {"start_capture",
+       {{"channel", {{"$channel", "1"}}}},
+       "invalid args `channel` for command `start_capture`: expected a channel"},
+      {"start_capture", {{"channel", 1}}, "invalid args `channel` for command `start_capture`: expected a channel"},
+      {"start_capture",
+       {{"channel", {{"$channel", 1}}}, {"targetId", 7}},
+       "invalid args `targetId` for command `start_capture`: expected a string"},
+      {"start_capture",
+       {{"channel", {{"$channel", 1}}}, {"targetId", "pid:-1"}},
+       "Process -1 has no active audio object"},
+      {"start_capture",
+       {{"channel", {{"$channel", 1}}}, {"targetId", "pid:99999999999999999999999"}},
+       "Invalid pid target: pid:99999999999999999999999"},
+      {"start_capture", {{"channel", {{"$channel", 1}}}, {"targetId", "process:abc"}}, "Invalid target: process:abc"},
+      {"start_capture",
+       {{"channel", {{"$channel", 1}}}, {"targetId", std::string("pid:1\0", 6)}},
+       "Invalid pid target: pid:1"},
+      {"push_native_output_samples",
+       {{"samples", "0.1,0.2"}},
+       "invalid args `samples` for command `push_native_output_samples`: expected an array of numbers"},
+      {"push_native_output_samples",
+       {{"samples", {0.1, nullptr}}},
+       "invalid args `samples` for command `push_native_output_samples`: expected an array of numbers"},
+      {"push_native_output_samples",
+       {{"samples", {{0.1, 0.2}}}},
+       "invalid args `samples` for command `push_native_output_samples`: expected an array of numbers"},
+      // Extreme, odd-length, empty and over-long blocks are taken; the output side bounds them.
+      {"push_native_output_samples", {{"samples", {huge, -huge, 1e-320}}}, nullptr},
+      {"push_native_output_samples", {{"samples", Json::array()}}, nullptr},
+      {"push_native_output_samples", {{"samples", std::vector<double>(200001, 0.5)}}, nullptr},
+      {"plugin:http|fetch",
+       {{"url", "file:///etc/passwd"}},
+       "The http plug-in may only fetch https://config.example.com/…, not file:///etc/passwd"},
+      {"plugin:http|fetch",
+       {{"url", "https://config.example.com@evil.example/"}},
+       "not https://config.example.com@evil.example/"},
+      {"plugin:http|fetch",
+       {{"url", "https://config.example.com.evil.example/"}},
+       "not https://config.example.com.evil.example/"},
+      {"plugin:http|fetch",
+       {{"url", "https://config.example.com/x"}, {"method", "POST"}},
+       "The http plug-in only makes GET requests, not POST"},
+      {"plugin:http|fetch",
+       {{"url", "https://config.example.com/x"}, {"headers", {{"X-A", "1\r\nHost: evil"}}}},
+       "the value of X-A holds a line break"},
+      {"plugin:http|fetch",
+       {{"url", "https://config.example.com/x"}, {"headers", {{"Bad Name", "1"}}}},
+       "not a header name: Bad Name"},
+      {"plugin:http|fetch",
+       {{"url", "https://config.example.com/x"}, {"headers", {{"Host", "evil.example"}}}},
+       "Host is set by the host"},
+      {"plugin:http|fetch",
+       {{"url", "https://config.example.com/x"}, {"headers", Json::array()}},
+       "expected an object of header names to texts"},
+  };
+  for (const auto& c : cases) {
+    auto reply = host.answer(c.name, c.args);
+    ASSERT_TRUE(reply) << c.name << ' ' << c.args.dump().substr(0, 200) << " was never answered";
+    EXPECT_EQ(reply->ok, c.error == nullptr) << c.name << ' ' << c.args.dump().substr(0, 200) << ": " << reply->error;
+    if (c.error) {
+      EXPECT_NE(reply->error.find(c.error), std::string::npos) << c.name << ": " << reply->error;
+    }
+  }
+  EXPECT_EQ(host.client.fetched, 0);  // no refused fetch reached the network
+  EXPECT_FALSE(host.answer("get_capture_status", Json::object())->value.value("running", true));
 }

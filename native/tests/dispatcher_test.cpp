@@ -26,7 +26,7 @@ TEST(Dispatcher, PluginCommandsFollowThePermissionTable) {
   TestHost host;
   auto version = host.call("plugin:app|version");
   ASSERT_TRUE(version.ok) << version.error;
-  EXPECT_EQ(version.value, "0.5.0");
+  EXPECT_EQ(version.value, HUSHWAVE_VERSION);
 
   struct Case {
     const char* name;
@@ -38,7 +38,7 @@ TEST(Dispatcher, PluginCommandsFollowThePermissionTable) {
        "Command plugin:global-shortcut|is_registered not allowed by the main window's permissions"},
       {"plugin:nosuch|thing", "Command plugin:nosuch|thing not allowed by the main window's permissions"},
       {"plugin:App|version", "Command plugin:App|version not allowed by the main window's permissions"},
-      {"plugin:app|bundle_type", "Command plugin:app|bundle_type is not available in this build"},
+      {"plugin:app|bundle_type", "Command plugin:app|bundle_type not allowed by the main window's permissions"},
       {"plugin:app", "Invalid plug-in command name: plugin:app"},
       {"plugin:|version", "Invalid plug-in command name: plugin:|version"},
       {"plugin:app|version|x", "Invalid plug-in command name: plugin:app|version|x"},
@@ -48,6 +48,15 @@ TEST(Dispatcher, PluginCommandsFollowThePermissionTable) {
     EXPECT_FALSE(reply.ok) << c.name;
     EXPECT_EQ(reply.error, c.error);
   }
+
+  // Permitted but registered by no subsystem.
+  hushwave::bridge::Dispatcher permissive{host.loop, host.pool,
+                                          [](std::string_view, std::string_view) { return true; }};
+  std::optional<Reply> missing;
+  permissive.dispatch({"plugin:app|bundle_type", Json::object()}, {}, [&](Reply r) { missing = std::move(r); });
+  host.loop.run_until_idle();
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->error, "Command plugin:app|bundle_type is not available in this build");
 }
 
 TEST(Dispatcher, BlockingCommandsRunOffTheMainThreadAndReplyOnIt) {
@@ -121,4 +130,20 @@ TEST(Dispatcher, AsyncCommandsAnswerOnceOnTheLoopWhateverThreadResponds) {
   EXPECT_EQ(host.call("later", Json{{"n", "x"}}).error, "invalid args `n` for command `later`: expected an integer");
   EXPECT_EQ(host.call("drops").error, "Command drops ended without an answer");
   EXPECT_EQ(host.call("throws").error, "Command throws failed: no socket");
+}
+
+TEST(DispatcherDeathTest, RegisteringAfterTheFirstDispatchEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto register_late = [](bool async) {
+    TestHost host;
+    host.call("is_window_detached");
+    if (async) {
+      host.dispatcher.add_async_plugin_command("late", "async",
+                                               [](const hushwave::bridge::Args&, hushwave::bridge::Respond) {});
+    } else {
+      host.dispatcher.add_command("late", [](const hushwave::bridge::Args&) { return Reply::success(); });
+    }
+  };
+  EXPECT_DEATH(register_late(false), "command late registered after the first dispatch");
+  EXPECT_DEATH(register_late(true), "command plugin:late\\|async registered after the first dispatch");
 }

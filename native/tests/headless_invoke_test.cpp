@@ -4,10 +4,10 @@
 
 #include <sstream>
 
+#include "platform/sim/sim_line_input.h"
 #include "test_host.h"
 
 using hushwave::Json;
-using hushwave::app::InvokeOptions;
 using hushwave::app::parse_invoke_options;
 using hushwave::app::run_headless_invoke;
 
@@ -20,8 +20,8 @@ struct Run {
 };
 
 Run invoke(hushwave::testing::TestHost& host, const std::vector<std::string>& words, const std::string& input = "") {
-  auto options = std::get<InvokeOptions>(parse_invoke_options(words));
-  std::istringstream in(input);
+  auto options = parse_invoke_options(words).value();
+  hushwave::platform::sim::SimLineInput in(host.loop, input);
   std::ostringstream out, err;
   int code = run_headless_invoke(options, host.dispatcher, host.loop, in, out, err);
   return {code, out.str(), err.str()};
@@ -40,7 +40,7 @@ TEST(HeadlessInvoke, OneCommandPrintsItsValueOrItsErrorWithNonZeroExit) {
   hushwave::testing::TestHost host;
   auto ok = invoke(host, {"plugin:app|version"});
   EXPECT_EQ(ok.code, 0);
-  EXPECT_EQ(ok.out, "\"0.5.0\"\n");
+  EXPECT_EQ(ok.out, "\"" HUSHWAVE_VERSION "\"\n");
   auto bad = invoke(host, {"no_such_command", "{}"});
   EXPECT_NE(bad.code, 0);
   EXPECT_EQ(bad.err, "Unknown command: no_such_command\n");
@@ -80,11 +80,28 @@ TEST(HeadlessInvoke, ChannelArgumentsStreamTheirMessagesAsLines) {
 }
 
 TEST(HeadlessInvoke, UsageErrors) {
-  EXPECT_TRUE(std::holds_alternative<std::string>(parse_invoke_options({"a", "{}", "extra"})));
-  EXPECT_TRUE(std::holds_alternative<std::string>(parse_invoke_options({"a", "--for"})));
-  EXPECT_TRUE(std::holds_alternative<std::string>(parse_invoke_options({"a", "--for", "-1"})));
-  EXPECT_TRUE(std::holds_alternative<std::string>(parse_invoke_options({"a", "--for", "2x"})));
-  auto ok = std::get<InvokeOptions>(parse_invoke_options({"--for", "2.5"}));
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"a", "{}", "extra"}, {"a", "--for"}, {"a", "--for", "-1"}, {"a", "--for", "2x"}}) {
+    auto parsed = parse_invoke_options(words);
+    ASSERT_FALSE(parsed) << words.back();
+    EXPECT_TRUE(parsed.error().starts_with("usage: hushwave invoke")) << parsed.error();
+  }
+  auto ok = parse_invoke_options({"--for", "2.5"}).value();
   EXPECT_FALSE(ok.command);
   EXPECT_DOUBLE_EQ(ok.keep_alive_seconds, 2.5);
+}
+
+TEST(HeadlessInvoke, NothingReachesTheRunAfterItReturns) {
+  hushwave::testing::TestHost host;
+  auto options = parse_invoke_options({}).value();
+  hushwave::platform::sim::SimLineInput in(host.loop,
+                                           "{\"cmd\":\"plugin:process|exit\",\"args\":{\"code\":3}}\n"
+                                           "{\"cmd\":\"is_window_detached\"}\n"
+                                           "{\"cmd\":\"detach_window\"}\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(run_headless_invoke(options, host.dispatcher, host.loop, in, out, err), 3);
+  auto printed = out.str();
+  host.loop.run_until_idle();  // what the run left queued: replies and lines
+  EXPECT_EQ(out.str(), printed);
+  EXPECT_EQ(lines(printed).front(), (Json{{"cmd", "plugin:process|exit"}, {"ok", true}, {"value", nullptr}}));
 }

@@ -1,8 +1,8 @@
-#include "app/http_plugin.h"
+#include "network/http_plugin.h"
 
 #include <gtest/gtest.h>
 
-#include "app/stream_relay_command.h"
+#include "network/stream_relay_command.h"
 #include "test_host.h"
 
 using hushwave::Json;
@@ -21,21 +21,25 @@ struct FakeHttpClient final : hushwave::platform::HttpClient {
   }
   hushwave::platform::EventLoop& loop;
   std::vector<HttpRequest> requests;
-  HttpResult answer;
+  HttpResult answer = hushwave::platform::HttpResponse{};
 };
 
 struct FakeRelay final : hushwave::platform::StreamRelay {
-  Started start() override {
+  hushwave::Result<Listening> start(hushwave::platform::RelayRules given) override {
     ++starts;
-    return {"http://127.0.0.1:1/t/stream?url=", {}};
+    rules = std::move(given);
+    if (failure) return hushwave::fail(*failure);
+    return Listening{1, "t"};
   }
   int starts = 0;
+  hushwave::platform::RelayRules rules;
+  std::optional<std::string> failure;
 };
 
 struct PluginHost : hushwave::testing::TestHost {
   FakeHttpClient client{loop};
   explicit PluginHost(const char* config_url) {
-    hushwave::app::register_http_plugin(dispatcher, &client, hushwave::app::HttpScope(config_url));
+    hushwave::network::register_http_plugin(dispatcher, &client, hushwave::network::HttpScope(config_url));
   }
 };
 
@@ -50,7 +54,7 @@ std::string header(const hushwave::platform::HttpHeaders& headers, const std::st
 
 TEST(HttpPlugin, FetchesInsideTheScopeAndAnswersStatusHeadersAndBody) {
   PluginHost host("https://config.example.com");
-  host.client.answer.response = {
+  host.client.answer = hushwave::platform::HttpResponse{
       200, {{"content-type", "application/json"}, {"x-a", "1"}, {"x-a", "2"}}, "{\"version\":3}"};
   auto reply = host.call("plugin:http|fetch", {{"url", "https://config.example.com/config/stations.json"},
                                                {"method", "GET"},
@@ -68,17 +72,17 @@ TEST(HttpPlugin, FetchesInsideTheScopeAndAnswersStatusHeadersAndBody) {
   EXPECT_EQ(header(sent.headers, "X-Trace"), "t1");
   EXPECT_EQ(header(sent.headers, "Cache-Control"), "no-cache");
   // Redirects are held to the same scope.
-  EXPECT_TRUE(sent.vet_redirect("https://config.example.com/moved").allowed());
-  EXPECT_FALSE(sent.vet_redirect("https://evil.example.com/").allowed());
-  EXPECT_FALSE(sent.vet_redirect("http://config.example.com/").allowed());
+  EXPECT_TRUE(sent.vet_redirect("https://config.example.com/moved").ok());
+  EXPECT_FALSE(sent.vet_redirect("https://evil.example.com/").ok());
+  EXPECT_FALSE(sent.vet_redirect("http://config.example.com/").ok());
 
-  host.client.answer.response = {404, {}, "nope"};
+  host.client.answer = hushwave::platform::HttpResponse{404, {}, "nope"};
   auto missing = host.call("plugin:http|fetch", {{"url", "https://config.example.com/x"}});
   ASSERT_TRUE(missing.ok);
   EXPECT_EQ(missing.value["ok"], false);
   EXPECT_EQ(header(host.client.requests.back().headers, "Accept"), "application/json");  // the default
 
-  host.client.answer = {std::nullopt, "The request to https://config.example.com/x timed out after 8000 ms"};
+  host.client.answer = hushwave::fail("The request to https://config.example.com/x timed out after 8000 ms");
   EXPECT_EQ(host.call("plugin:http|fetch", {{"url", "https://config.example.com/x"}}).error,
             "The request to https://config.example.com/x timed out after 8000 ms");
 }
@@ -124,17 +128,28 @@ TEST(HttpPlugin, RefusalsNeverReachTheNetwork) {
   }
 }
 
-TEST(StreamRelayCommand, StartsTheRelayOnDemandAndAnswersItsBaseAddress) {
-  hushwave::testing::TestHost host;  // no backends
+TEST(StreamRelayCommand, WithoutNetworkBackendsTheCommandsSaySo) {
+  hushwave::testing::TestHost host;  // the sim platform has neither client nor relay
   EXPECT_EQ(host.call("get_stream_relay").error, "The stream relay is not available in this build");
   EXPECT_EQ(host.call("plugin:http|fetch", {{"url", "https://c.example/"}}).error,
             "Manifest refresh is disabled: no configuration service address is set");
+}
 
+TEST(StreamRelayCommand, StartsTheRelayOnDemandWithTheRelayRules) {
+  hushwave::testing::TestHost host;
   FakeRelay relay;
-  hushwave::app::register_stream_relay_command(host.dispatcher, &relay);
+  hushwave::network::register_stream_relay_command(host.dispatcher, &relay);
   EXPECT_EQ(relay.starts, 0);
   auto reply = host.call("get_stream_relay");
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.value, (Json{{"baseUrl", "http://127.0.0.1:1/t/stream?url="}}));
   EXPECT_EQ(relay.starts, 1);
+  // The relay routes and vets redirects by the network rules, with its own token.
+  ASSERT_TRUE(relay.rules.route && relay.rules.vet_redirect);
+  EXPECT_EQ(relay.rules.route("GET", "/t/stream", "url=http%3A%2F%2Fr.example%2F", "t").upstream, "http://r.example/");
+  EXPECT_EQ(relay.rules.route("GET", "/t/stream", "url=http%3A%2F%2Fr.example%2F", "u").status, 404);
+  EXPECT_FALSE(relay.rules.vet_redirect("file:///etc/passwd"));
+
+  relay.failure = "no port assigned";
+  EXPECT_EQ(host.call("get_stream_relay").error, "The stream relay could not start: no port assigned");
 }

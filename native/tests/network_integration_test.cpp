@@ -19,10 +19,10 @@
 #include <sstream>
 #include <thread>
 
-#include "app/http_plugin.h"
 #include "app/permissions.h"
-#include "app/stream_relay_command.h"
 #include "bridge/dispatcher.h"
+#include "network/http_plugin.h"
+#include "network/stream_relay_command.h"
 #include "platform/linux/glib_event_loop.h"
 #include "platform/linux/network.h"
 
@@ -238,8 +238,8 @@ struct NetHost {
   std::unique_ptr<hushwave::platform::StreamRelay> relay = hushwave::platform::linux_soup::make_stream_relay();
 
   explicit NetHost(const std::string& config_url) {
-    hushwave::app::register_http_plugin(dispatcher, http.get(), hushwave::app::HttpScope(config_url));
-    hushwave::app::register_stream_relay_command(dispatcher, relay.get());
+    hushwave::network::register_http_plugin(dispatcher, http.get(), hushwave::network::HttpScope(config_url));
+    hushwave::network::register_stream_relay_command(dispatcher, relay.get());
   }
 
   Reply call(const std::string& cmd, const Json& args = Json::object()) {

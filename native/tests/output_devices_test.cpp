@@ -10,15 +10,13 @@ using hushwave::output::list_devices;
 using hushwave::output::ListedDevice;
 using hushwave::output::resolve_device;
 using hushwave::output::routing_status;
-using hushwave::platform::audio::OutputDevice;
-using hushwave::platform::audio::Result;
 using hushwave::platform::audio::SampleFormat;
 using hushwave::platform::audio::StreamConfig;
 using hushwave::platform::sim::SimOutputHost;
 
 void add(SimOutputHost& host, std::optional<std::string> uid, std::optional<std::string> name) {
   auto handle = "h" + std::to_string(host.devices_list.size());
-  host.devices_list.push_back({{handle, uid, name}, Result<StreamConfig>::ok({48000, 2, SampleFormat::F32})});
+  host.devices_list.push_back({{handle, uid, name}, StreamConfig{48000, 2, SampleFormat::F32}});
 }
 
 std::vector<std::string> names(const std::vector<ListedDevice>& list) {
@@ -37,17 +35,18 @@ TEST(OutputDevices, LabelsNumberDuplicatesInEnumerationOrderThenSortDefaultFirst
   add(host, "d", "HDMI");
   add(host, "e", "Speakers");
   host.default_uid = "b";
-  auto listed = std::get<std::vector<ListedDevice>>(list_devices(host));
-  EXPECT_EQ(names(listed), (std::vector<std::string>{
-                               "Speakers (2)* pulse:b",
-                               "HDMI pulse:d",
-                               "Output Device pulse:c",
-                               "Output Device (2) native-output:Output Device",
-                               "Speakers pulse:z",
-                               "speakers pulse:a",
-                               "Speakers (3) pulse:e",
-                           }));
-  EXPECT_EQ(to_json(listed[0]), (Json{{"id", "pulse:b"}, {"name", "Speakers (2)"}, {"isDefault", true}}));
+  auto listed = list_devices(host);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(names(*listed), (std::vector<std::string>{
+                                "Speakers (2)* pulse:b",
+                                "HDMI pulse:d",
+                                "Output Device pulse:c",
+                                "Output Device (2) native-output:Output Device",
+                                "Speakers pulse:z",
+                                "speakers pulse:a",
+                                "Speakers (3) pulse:e",
+                            }));
+  EXPECT_EQ(to_json((*listed)[0]), (Json{{"id", "pulse:b"}, {"name", "Speakers (2)"}, {"isDefault", true}}));
 }
 
 TEST(OutputDevices, RoutingStatusCases) {
@@ -71,7 +70,7 @@ TEST(OutputDevices, RoutingStatusCases) {
                                                 {"defaultDeviceName", nullptr},
                                                 {"deviceCount", 0},
                                                 {"reason", "Failed to enumerate native output devices: server gone"}}));
-  EXPECT_EQ(std::get<std::string>(list_devices(one)), "Failed to enumerate native output devices: server gone");
+  EXPECT_EQ(list_devices(one).error(), "Failed to enumerate native output devices: server gone");
 }
 
 TEST(OutputDevices, ResolvingIds) {
@@ -93,11 +92,10 @@ TEST(OutputDevices, ResolvingIds) {
   };
   for (const auto& c : cases) {
     auto resolved = resolve_device(host, c.id);
-    auto* device = std::get_if<OutputDevice>(&resolved);
-    EXPECT_EQ(device ? device->handle : std::get<std::string>(resolved), c.result) << c.id.value_or("(none)");
+    EXPECT_EQ(resolved ? resolved->handle : resolved.error(), c.result) << c.id.value_or("(none)");
   }
   host.default_uid = "alsa_output.pci";
-  EXPECT_EQ(std::get<OutputDevice>(resolve_device(host, std::nullopt)).handle, "h0");
+  EXPECT_EQ(resolve_device(host, std::nullopt)->handle, "h0");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "output/playback.h"
 #include "output/sample_format.h"
@@ -10,11 +12,11 @@
 
 namespace {
 
+using hushwave::Failure;
 using hushwave::Json;
 using hushwave::output::OutputPlaybackState;
 using hushwave::output::OutputRingBuffer;
 using hushwave::output::PlaybackStatus;
-using hushwave::platform::audio::Result;
 using hushwave::platform::audio::SampleFormat;
 using hushwave::platform::audio::StreamConfig;
 using hushwave::platform::sim::SimOutputHost;
@@ -26,29 +28,102 @@ TEST(OutputRingBuffer, CapacityFollowsTheRate) {
   EXPECT_EQ(OutputRingBuffer::capacity_for(0), 4096u);
 }
 
-TEST(OutputRingBuffer, OverfillKeepsTheNewestFramesAndCountsTheRest) {
-  OutputRingBuffer ring(16000);
-  const std::size_t c = ring.capacity;
-  std::vector<float> samples(2 * (c + 100) + 1);  // and one odd trailing sample
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i);
-  ring.push(samples);
-  EXPECT_EQ(ring.buffered_frames(), c);
-  EXPECT_EQ(ring.dropped, 100u);
-  float l, r;
-  ASSERT_TRUE(ring.pop_frame(l, r));
-  EXPECT_EQ(l, 200.0f);
-  EXPECT_EQ(r, 201.0f);
+// Frame i of a test stream: left i, right -i, so order and pairing show.
+std::vector<float> frames(std::size_t first, std::size_t count) {
+  std::vector<float> out;
+  for (std::size_t i = first; i < first + count; ++i) {
+    out.push_back(static_cast<float>(i));
+    out.push_back(-static_cast<float>(i));
+  }
+  return out;
 }
 
-TEST(OutputRingBuffer, UnderrunCountsFramesAndConsumesALeftover) {
+TEST(OutputRingBuffer, OverfillKeepsTheNewestFramesAndCountsTheRest) {
+  struct Case {
+    const char* label;
+    std::size_t queued;  // frames pushed first, from 0 on
+    std::size_t pushed;  // then these, numbered on
+    std::size_t dropped;
+  };
+  const std::size_t c = OutputRingBuffer::capacity_for(16000);
+  const Case cases[] = {
+      {"one push past the capacity", 0, c + 100, 100},
+      {"a push onto a queue", c - 10, 30, 20},
+      {"a push that replaces all", 50, 2 * c, c + 50},
+      {"an exact fill", 10, c - 10, 0},
+  };
+  for (const auto& k : cases) {
+    OutputRingBuffer ring(16000);
+    ring.push(frames(0, k.queued));
+    auto second = frames(k.queued, k.pushed);
+    second.push_back(1e6f);  // an odd trailing sample is ignored
+    ring.push(second);
+    EXPECT_EQ(ring.buffered_frames(), std::min(c, k.queued + k.pushed)) << k.label;
+    EXPECT_EQ(ring.dropped(), k.dropped) << k.label;
+    std::size_t expected = k.queued + k.pushed - ring.buffered_frames();
+    float l, r;
+    while (ring.pop_frame(l, r)) {
+      ASSERT_EQ(l, static_cast<float>(expected)) << k.label;
+      ASSERT_EQ(r, -static_cast<float>(expected)) << k.label;
+      ++expected;
+    }
+    EXPECT_EQ(expected, k.queued + k.pushed) << k.label << ": the newest frames, in order";
+    EXPECT_EQ(ring.underruns(), 1u) << k.label;
+  }
+}
+
+TEST(OutputRingBuffer, WrapsAroundAndCountsEachMissingFrame) {
   OutputRingBuffer ring(48000);
+  const std::size_t c = ring.capacity();
   float l, r;
   EXPECT_FALSE(ring.pop_frame(l, r));
   EXPECT_FALSE(ring.pop_frame(l, r));
-  EXPECT_EQ(ring.underruns, 2u);
-  ring.samples.push_back(0.5f);
-  EXPECT_FALSE(ring.pop_frame(l, r));
-  EXPECT_TRUE(ring.samples.empty());
+  EXPECT_EQ(ring.underruns(), 2u);
+  // Three times round the ring in blocks that do not divide it.
+  std::size_t next_in = 0, next_out = 0;
+  while (next_in < 3 * c) {
+    ring.push(frames(next_in, 1000));
+    next_in += 1000;
+    for (int i = 0; i < 900; ++i) {
+      ASSERT_TRUE(ring.pop_frame(l, r));
+      ASSERT_EQ(l, static_cast<float>(next_out++));
+    }
+  }
+  EXPECT_EQ(ring.buffered_frames(), next_in - next_out);
+  EXPECT_EQ(ring.dropped(), 0u);
+  EXPECT_EQ(ring.underruns(), 2u);
+}
+
+// One thread pushes numbered frames, as the page's blocks arrive; another pops them, as the
+// device does. Every frame the consumer gets is whole (left and right of the same frame) and
+// newer than the one before, and each pushed frame is either played or counted as dropped.
+TEST(OutputRingBuffer, AConcurrentPushAndPopLoseNothingUncounted) {
+  OutputRingBuffer ring(16000);
+  const std::size_t total = 40 * ring.capacity();
+  std::atomic<bool> pushed_all{false};
+  std::thread producer([&] {
+    for (std::size_t next = 0; next < total; next += 2048) ring.push(frames(next, 2048));
+    pushed_all = true;
+  });
+  std::size_t played = 0;
+  float last = -1, l, r;
+  bool ordered = true, whole = true;
+  for (;;) {
+    const bool done = pushed_all.load();
+    if (ring.pop_frame(l, r)) {
+      ordered = ordered && l > last;
+      whole = whole && r == -l;
+      last = l;
+      ++played;
+    } else if (done) {
+      break;
+    }
+  }
+  producer.join();
+  EXPECT_TRUE(ordered);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(played + ring.dropped(), total);
+  EXPECT_EQ(last, static_cast<float>(total - 1)) << "the newest frame is never dropped";
 }
 
 template <typename T>
@@ -127,7 +202,7 @@ struct Playback {
   OutputPlaybackState state{host};
 
   explicit Playback(StreamConfig config = {48000, 2, SampleFormat::F32}) {
-    host->devices_list.push_back({{"h0", "speakers", "Speakers"}, Result<StreamConfig>::ok(config)});
+    host->devices_list.push_back({{"h0", "speakers", "Speakers"}, config});
     host->default_uid = "speakers";
   }
 
@@ -141,31 +216,32 @@ struct Playback {
 
 TEST(OutputPlayback, StartPushRenderAndStatusCounters) {
   Playback p;
-  auto started = std::get<PlaybackStatus>(p.state.start(std::nullopt));
-  EXPECT_EQ(to_json(started), (Json{{"running", true},
-                                    {"backend", "sim"},
-                                    {"deviceId", "pulse:speakers"},
-                                    {"deviceName", "Speakers"},
-                                    {"sampleRate", 48000},
-                                    {"channels", 2},
-                                    {"sampleFormat", "f32"},
-                                    {"bufferedFrames", 0},
-                                    {"underruns", 0},
-                                    {"droppedFrames", 0},
-                                    {"reason", nullptr}}));
+  auto started = p.state.start(std::nullopt);
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(to_json(*started), (Json{{"running", true},
+                                     {"backend", "sim"},
+                                     {"deviceId", "pulse:speakers"},
+                                     {"deviceName", "Speakers"},
+                                     {"sampleRate", 48000},
+                                     {"channels", 2},
+                                     {"sampleFormat", "f32"},
+                                     {"bufferedFrames", 0},
+                                     {"underruns", 0},
+                                     {"droppedFrames", 0},
+                                     {"reason", nullptr}}));
   ASSERT_TRUE(p.host->stream && p.host->stream->playing);
-  EXPECT_EQ(p.state.push(std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}), std::nullopt);
+  EXPECT_TRUE(p.state.push(std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
   EXPECT_EQ(p.state.status().buffered_frames, 2u);
   EXPECT_EQ(p.render_f32(8), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0, 0, 0, 0}));
   auto status = p.state.status();
   EXPECT_EQ(status.buffered_frames, 0u);
   EXPECT_EQ(status.underruns, 2u);
 
-  p.state.push(std::vector<float>(2 * 12100, 0.5f));
+  EXPECT_TRUE(p.state.push(std::vector<float>(2 * 12100, 0.5f)));
   EXPECT_EQ(p.state.status().dropped_frames, 100u);
   EXPECT_EQ(p.state.status().buffered_frames, 12000u);
 
-  EXPECT_EQ(std::get<std::string>(p.state.start(std::nullopt)), "Native output playback is already running.");
+  EXPECT_EQ(p.state.start(std::nullopt).error(), "Native output playback is already running.");
   p.host->stream->fail("device unplugged");
   EXPECT_EQ(p.state.status().reason, "Native output stream error: device unplugged");
   EXPECT_TRUE(p.state.status().running);
@@ -175,37 +251,65 @@ TEST(OutputPlayback, StartPushRenderAndStatusCounters) {
   PlaybackStatus idle;
   idle.backend = "sim";
   EXPECT_EQ(to_json(p.state.status()), to_json(idle));
-  EXPECT_EQ(p.state.push(std::vector<float>{1, 2}), "Native output playback is not running.");
+  EXPECT_EQ(p.state.push(std::vector<float>{1, 2}).error(), "Native output playback is not running.");
   p.state.stop();
 }
 
 TEST(OutputPlayback, ChannelLayoutsAndStoppedSilence) {
   {
     Playback mono({44100, 1, SampleFormat::F32});
-    std::get<PlaybackStatus>(mono.state.start(std::nullopt));
-    mono.state.push(std::vector<float>{0.2f, 0.6f, -1.0f, 0.0f});
+    ASSERT_TRUE(mono.state.start(std::nullopt));
+    EXPECT_TRUE(mono.state.push(std::vector<float>{0.2f, 0.6f, -1.0f, 0.0f}));
     EXPECT_EQ(mono.render_f32(3), (std::vector<float>{0.4f, -0.5f, 0.0f}));
   }
   {
     Playback six({48000, 6, SampleFormat::F32});
-    std::get<PlaybackStatus>(six.state.start(std::nullopt));
-    six.state.push(std::vector<float>{0.25f, -0.25f});
+    ASSERT_TRUE(six.state.start(std::nullopt));
+    EXPECT_TRUE(six.state.push(std::vector<float>{0.25f, -0.25f}));
     EXPECT_EQ(six.render_f32(8), (std::vector<float>{0.25f, -0.25f, 0, 0, 0, 0, 0, 0}))
         << "a partial trailing frame is silent, not left unwritten";
   }
   {
     Playback u8({8000, 2, SampleFormat::U8});
-    std::get<PlaybackStatus>(u8.state.start(std::nullopt));
-    u8.state.push(std::vector<float>{1.0f, -1.0f});
+    ASSERT_TRUE(u8.state.start(std::nullopt));
+    EXPECT_TRUE(u8.state.push(std::vector<float>{1.0f, -1.0f}));
     EXPECT_EQ(u8.host->stream->render(4), (std::vector<unsigned char>{255, 0, 128, 128}));
     auto* stream = u8.host->stream;
     // Stop clears the running flag before the stream goes: a callback in between plays silence.
-    hushwave::output::PlaybackFeeder feeder{
-        std::make_shared<std::atomic<bool>>(false), nullptr, nullptr, stream->config, {}};
+    hushwave::output::PlaybackFeeder feeder{std::make_shared<std::atomic<bool>>(false), nullptr, stream->config};
     std::vector<unsigned char> out(4, 0);
     feeder(out.data(), out.size());
     EXPECT_EQ(out, (std::vector<unsigned char>(4, 128)));
   }
+}
+
+// The device pulls on its own thread while blocks are pushed and the status is read, as in use:
+// every frame the device asked for was either played or counted as an underrun, and every frame
+// pushed was played, dropped or is still buffered.
+TEST(OutputPlayback, TheDeviceThreadPullsWhileBlocksArePushed) {
+  Playback p;
+  ASSERT_TRUE(p.state.start(std::nullopt));
+  std::atomic<bool> pulling{true};
+  std::size_t asked = 0, played = 0;
+  std::thread device([&] {
+    while (pulling.load()) {
+      for (float sample : p.render_f32(512)) played += sample != 0.0f;
+      asked += 256;
+    }
+  });
+  const std::vector<float> block(2 * 2048, 0.5f);
+  constexpr std::size_t kBlocks = 200;
+  for (std::size_t i = 0; i < kBlocks; ++i) {
+    ASSERT_TRUE(p.state.push(block));
+    (void)p.state.status();
+  }
+  pulling = false;
+  device.join();
+  played /= 2;
+  auto status = p.state.status();
+  EXPECT_EQ(played + status.underruns, asked);
+  EXPECT_EQ(played + status.dropped_frames + status.buffered_frames, kBlocks * 2048);
+  p.state.stop();
 }
 
 TEST(OutputPlayback, FailedStartsStoreNothing) {
@@ -216,11 +320,11 @@ TEST(OutputPlayback, FailedStartsStoreNothing) {
     std::string error;
   } cases[] = {
       {"unknown uid", {}, "pulse:nope", "The native output device 'pulse:nope' is no longer available."},
-      {"config", [](Playback& p) { p.host->devices_list[0].config = Result<StreamConfig>::fail("busy"); }, std::nullopt,
+      {"config", [](Playback& p) { p.host->devices_list[0].config = Failure{"busy"}; }, std::nullopt,
        "Failed to load the default native output config: busy"},
       {"dsd",
        [](Playback& p) {
-         p.host->devices_list[0].config = Result<StreamConfig>::ok({48000, 2, SampleFormat::DsdU16});
+         p.host->devices_list[0].config = StreamConfig{48000, 2, SampleFormat::DsdU16};
        },
        std::nullopt, "Native output playback does not support the sample format 'dsdu16'."},
       {"build", [](Playback& p) { p.host->build_error = "no memory"; }, std::nullopt,
@@ -231,10 +335,10 @@ TEST(OutputPlayback, FailedStartsStoreNothing) {
   for (const auto& c : cases) {
     Playback p;
     if (c.arrange) c.arrange(p);
-    EXPECT_EQ(std::get<std::string>(p.state.start(c.id)), c.error) << c.label;
+    EXPECT_EQ(p.state.start(c.id).error(), c.error) << c.label;
     EXPECT_FALSE(p.state.status().running) << c.label;
     EXPECT_EQ(p.host->stream, nullptr) << c.label;
-    EXPECT_EQ(p.state.push(std::vector<float>{0, 0}), "Native output playback is not running.") << c.label;
+    EXPECT_EQ(p.state.push(std::vector<float>{0, 0}).error(), "Native output playback is not running.") << c.label;
   }
 }
 

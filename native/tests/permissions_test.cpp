@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "test_host.h"
+
 using hushwave::app::main_window_may_call;
 
 TEST(Permissions, TableDecidesPerGroupAndCommand) {
@@ -12,24 +16,32 @@ TEST(Permissions, TableDecidesPerGroupAndCommand) {
   };
   const Case cases[] = {
       {"app", "version", true},
-      {"autostart", "enable", true},
-      {"global-shortcut", "register", true},
-      {"global-shortcut", "is_registered", false},
-      {"global-shortcut", "unregister_all", false},
-      {"http", "fetch_send", true},
-      {"menu", "set_as_help_menu_for_nsapp", true},
-      {"notification", "notify", true},
+      {"app", "bundle_type", false},
+      {"http", "fetch", true},
+      {"http", "fetch_send", false},
+      {"opener", "open_url", true},
       {"opener", "open_path", false},
-      {"process", "restart", true},
-      {"window", "set_size", false},
-      {"window", "start_dragging", true},
-      {"updater", "install", true},
+      {"opener", "reveal_item_in_dir", false},
+      {"process", "exit", true},
+      {"process", "restart", false},
+      {"window", "start_dragging", false},
       {"shell", "execute", false},
       {"fs", "read_file", false},
-      {"Window", "show", false},
+      {"App", "version", false},
+      {"app", "Version", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(main_window_may_call(c.plugin, c.command), c.allowed) << c.plugin << '|' << c.command;
+}
+
+TEST(Permissions, EveryPermittedCommandIsRegistered) {
+  hushwave::testing::TestHost host;
+  for (const auto& group : hushwave::app::main_window_permissions()) {
+    for (auto command : group.commands) {
+      auto name = "plugin:" + std::string(group.group) + "|" + std::string(command);
+      EXPECT_TRUE(host.dispatcher.has_command(name)) << name;
+    }
+  }
 }
 
 TEST(Permissions, PluginsRegisterInTheirFixedOrder) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "app/http_scope.h"
-#include "bridge/stream_relay_rules.h"
-#include "bridge/url.h"
+#include "network/http_scope.h"
+#include "network/stream_relay_rules.h"
+#include "network/url.h"
 
-using hushwave::app::HttpScope;
-using hushwave::bridge::parse_url;
-using hushwave::bridge::route_relay_request;
+using hushwave::network::HttpScope;
+using hushwave::network::parse_url;
+using hushwave::network::route_relay_request;
 
 TEST(Url, StrictAuthorityAndNormalisedPath) {
   auto url = parse_url("HTTPS://Config.Example.COM:8443/a b/%7e?q=1|2#frag");
@@ -58,15 +58,15 @@ TEST(HttpScope, OnlyTheConfigurationServiceHost) {
   for (const auto& c : cases) {
     auto vetted = HttpScope(c.config).check(c.url);
     if (c.fetched) {
-      EXPECT_TRUE(vetted.allowed()) << c.config << " " << c.url << ": " << vetted.refusal;
-      EXPECT_EQ(vetted.url, c.fetched);
+      ASSERT_TRUE(vetted) << c.config << " " << c.url << ": " << vetted.error();
+      EXPECT_EQ(*vetted, c.fetched);
     } else {
-      EXPECT_FALSE(vetted.allowed()) << c.config << " " << c.url;
+      EXPECT_FALSE(vetted) << c.config << " " << c.url;
     }
   }
-  EXPECT_EQ(HttpScope("").check("https://config.example.com/").refusal,
+  EXPECT_EQ(HttpScope("").check("https://config.example.com/").error(),
             "Manifest refresh is disabled: no configuration service address is set");
-  EXPECT_EQ(HttpScope("https://config.example.com").check("https://evil.com/").refusal,
+  EXPECT_EQ(HttpScope("https://config.example.com").check("https://evil.com/").error(),
             "The http plug-in may only fetch https://config.example.com/…, not https://evil.com/");
 }
 
@@ -108,5 +108,5 @@ TEST(StreamRelayRules, OnlyTheTokenPathWithAnHttpUpstream) {
     }
   }
   EXPECT_EQ(route_relay_request("GET", "//stream", "url=http%3A%2F%2Fr.example%2F", "").status, 404);
-  EXPECT_EQ(hushwave::bridge::relay_base_url(4567, token), "http://127.0.0.1:4567/" + token + "/stream?url=");
+  EXPECT_EQ(hushwave::network::relay_base_url(4567, token), "http://127.0.0.1:4567/" + token + "/stream?url=");
 }

@@ -32,3 +32,15 @@ TEST(WindowCommands, WithoutAWindowOnlyTheFlagChanges) {
   EXPECT_TRUE(host.call("detach_window").ok);
   EXPECT_EQ(host.call("is_window_detached").value, true);
 }
+
+TEST(WindowCommands, FollowTheWindowSlotAsTheGuiFillsAndEmptiesIt) {
+  hushwave::testing::TestHost host;  // registered while the slot is empty, as in the app
+  RecordingWindow window;
+  host.services.window = &window;
+  host.call("detach_window");
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"normal", "taskbar"}));
+  host.services.window = nullptr;
+  EXPECT_TRUE(host.call("attach_window").ok);
+  EXPECT_EQ(window.calls.size(), 2u);
+  EXPECT_EQ(host.call("is_window_detached").value, false);
+}

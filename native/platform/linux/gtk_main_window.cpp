@@ -4,7 +4,7 @@
 
 namespace hushwave::platform::linux_gtk {
 
-GtkMainWindow::GtkMainWindow(const app::WindowConfig& config, GtkWidget* content)
+GtkMainWindow::GtkMainWindow(const WindowSettings& config, GtkWidget* content)
     : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
   g_object_ref_sink(window_);
   GtkWindow* window = GTK_WINDOW(window_);

@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include "app/app_config.h"
 #include "platform/main_window.h"
 
 namespace hushwave::platform::linux_gtk {
@@ -11,7 +10,7 @@ namespace hushwave::platform::linux_gtk {
 // workspace, with an RGBA visual so the panel can round its corners.
 class GtkMainWindow final : public MainWindow {
  public:
-  GtkMainWindow(const app::WindowConfig& config, GtkWidget* content);
+  GtkMainWindow(const WindowSettings& settings, GtkWidget* content);
   ~GtkMainWindow() override;
   GtkMainWindow(const GtkMainWindow&) = delete;
   GtkMainWindow& operator=(const GtkMainWindow&) = delete;

@@ -14,17 +14,19 @@ std::unique_ptr<EventLoop> make_main_loop() { return std::make_unique<linux_glib
 
 bool open_display(int* argc, char*** argv) { return gtk_init_check(argc, argv); }
 
-int run_gui_host(const app::AppConfig& config, const GuiOptions& options, EventLoop& loop,
-                 bridge::Dispatcher& dispatcher, bridge::AssetBundle assets,
-                 const std::function<void(MainWindow&)>& setup) {
+int run_gui_host(const WindowSettings& window_settings, const GuiOptions& options, EventLoop& loop, PageService& page,
+                 Services& services) {
   std::string data_dir = std::string(g_get_user_data_dir()) + "/hushwave";
   std::string cache_dir = std::string(g_get_user_cache_dir()) + "/hushwave";
   g_mkdir_with_parents(data_dir.c_str(), 0700);
 
-  WebView view({data_dir, cache_dir, options.dev_url, options.automation, options.console_to_stdout}, dispatcher, loop,
-               assets);
-  GtkMainWindow window(config.main_window, view.widget());
-  setup(window);
+  WebView view({data_dir, cache_dir, options.dev_url, options.automation, options.console_to_stdout}, page);
+  GtkMainWindow window(window_settings, view.widget());
+  struct WindowSlot {
+    Services& services;
+    ~WindowSlot() { services.window = nullptr; }
+  } slot{services};
+  services.window = &window;
   view.load_front_end();
   if (options.show_at_start) window.show();
 

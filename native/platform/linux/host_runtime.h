@@ -1,14 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "app/app_config.h"
-#include "bridge/assets.h"
-#include "bridge/dispatcher.h"
 #include "platform/event_loop.h"
 #include "platform/main_window.h"
+#include "platform/page_service.h"
+#include "platform/services.h"
 
 // The Linux host's entry points, free of toolkit headers so the app layer can use them.
 namespace hushwave::platform::linux_gtk {
@@ -27,10 +25,9 @@ std::unique_ptr<EventLoop> make_main_loop();
 // Initialises the toolkit; false when there is no display to open.
 bool open_display(int* argc, char*** argv);
 
-// Creates the window "main" with its web view, lets `setup` register what needs the window,
-// loads the front end and runs the loop until the app quits. Returns the exit code.
-int run_gui_host(const app::AppConfig& config, const GuiOptions& options, EventLoop& loop,
-                 bridge::Dispatcher& dispatcher, bridge::AssetBundle assets,
-                 const std::function<void(MainWindow&)>& setup);
+// Creates the window "main" with its web view and puts it in `services.window` for as long as it
+// exists, loads the front end and runs the loop until the app quits. Returns the exit code.
+int run_gui_host(const WindowSettings& window_settings, const GuiOptions& options, EventLoop& loop, PageService& page,
+                 Services& services);
 
 }  // namespace hushwave::platform::linux_gtk

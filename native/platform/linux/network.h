@@ -5,8 +5,8 @@
 #include "platform/http_client.h"
 #include "platform/stream_relay.h"
 
-// The Linux network backends (libsoup 3), free of toolkit headers so the app layer can make them.
-// Both run on the GLib default main context: GTK's loop in the app, a GMainLoop under `invoke`.
+// The Linux network backends (libsoup 3), free of toolkit headers. Both run on the GLib default
+// main context: GTK's loop in the app, a GMainLoop under `invoke`.
 namespace hushwave::platform::linux_soup {
 
 std::unique_ptr<HttpClient> make_http_client();

@@ -15,7 +15,6 @@
 namespace hushwave::platform::linux_pulse {
 namespace {
 
-using audio::Created;
 using audio::ObjectId;
 
 constexpr const char* kOwnerProp = "hushwave.tap.owner_pid";
@@ -60,6 +59,14 @@ bool process_alive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno !=
 
 int pid_of(const Props& props) { return prop_int(props, kPidProp).value_or(-1); }
 
+// A stream's process: its own property, else its client's.
+int pid_of(const SinkInputInfo& input, const std::map<std::uint32_t, int>& client_pids) {
+  int pid = pid_of(input.props);
+  if (pid > 0) return pid;
+  auto it = client_pids.find(input.client);
+  return it != client_pids.end() ? it->second : pid;
+}
+
 struct Success {
   PulseConnection* connection;
   bool done = false;
@@ -88,6 +95,7 @@ struct PulseCapture::Tap {
   bool took_default = false;
   std::map<std::uint32_t, std::string> moved;       // sink-input → its sink before the move
   std::map<std::uint32_t, std::string> sink_names;  // sink index → name, for the inputs it follows
+  bool following = false;                           // set up: new streams are taken from now on
 };
 
 struct StreamFree {
@@ -124,11 +132,19 @@ struct PulseCapture::Aggregate {
 };
 
 PulseCapture::PulseCapture(std::shared_ptr<PulseConnection> connection)
-    : connection_(std::move(connection)), exclusions_(linux_exclusions()), own_pid_(static_cast<int>(getpid())) {}
+    : connection_(std::move(connection)), exclusions_(linux_exclusions()), own_pid_(static_cast<int>(getpid())) {
+  follower_ = std::thread([this] { follow_events(); });
+}
 
 PulseCapture::~PulseCapture() {
+  {
+    PulseConnection::Lock lock(*connection_);
+    connection_->set_event_handler(lock, nullptr);
+    stopping_ = true;
+    connection_->signal();
+  }
+  follower_.join();
   PulseConnection::Lock lock(*connection_);
-  connection_->set_event_handler(lock, nullptr);
   aggregates_.clear();
   for (auto& [id, tap] : taps_) restore(lock, *tap);
   taps_.clear();
@@ -241,136 +257,215 @@ std::optional<PulseCapture::Uuid> PulseCapture::create_uuid() {
   return Uuid{text};
 }
 
-bool PulseCapture::takes(const Tap& tap, const SinkInputInfo& input,
-                         const std::map<std::uint32_t, int>& client_pids) const {
-  int pid = pid_of(input.props);
-  if (pid <= 0) {
-    auto it = client_pids.find(input.client);
-    if (it != client_pids.end()) pid = it->second;
-  }
-  if (pid > 0 && is_own_process(pid)) return false;
+bool PulseCapture::takes(const Tap& tap, const SinkInputInfo& input, int pid, bool own) {
+  if (own) return false;
   if (!tap.per_process) return true;
   if (tap.target_pid > 0) return pid == tap.target_pid;
   return input.client == tap.target_client;
 }
 
-void PulseCapture::journal(const Tap& tap) const {
-  write_journal(own_pid_, {tap.sink_name, tap.previous_default, tap.took_default, tap.moved});
+void PulseCapture::journal(ObjectId id) {
+  std::lock_guard journal_lock(journal_mutex_);
+  TapJournal entry;
+  {
+    PulseConnection::Lock lock(*connection_);
+    auto it = taps_.find(id);
+    if (it == taps_.end()) return;
+    const Tap& tap = *it->second;
+    entry = {tap.sink_name, tap.previous_default, tap.took_default, tap.moved};
+  }
+  write_journal(own_pid_, entry);
 }
 
-Created PulseCapture::create_process_tap(const audio::TapDescription& description) {
-  PulseConnection::Lock lock(*connection_);
-  auto fail = [&] { return Created{connection_->last_error() ? connection_->last_error() : PA_ERR_UNKNOWN, 0}; };
-  auto current_default = connection_->default_sink(lock);
-  auto sinks = connection_->sinks(lock);
-  auto clients = connection_->clients(lock);
-  if (!current_default || !sinks || !clients) return fail();
+void PulseCapture::discard(ObjectId id) {
+  std::lock_guard journal_lock(journal_mutex_);
+  {
+    PulseConnection::Lock lock(*connection_);
+    auto it = taps_.find(id);
+    if (it == taps_.end()) return;
+    connection_->unload_module(lock, it->second->module);
+    taps_.erase(it);
+  }
+  remove_journal(own_pid_);
+}
 
-  auto tap = std::make_unique<Tap>();
-  tap->id = next_id_++;
-  tap->uuid = description.uuid;
-  tap->per_process = description.per_process;
-  if (tap->per_process) {
-    if (description.processes.empty()) return {PA_ERR_INVALID, 0};
-    tap->target_client = client_of(description.processes.front());
-    auto client = std::find_if(clients->begin(), clients->end(),
-                               [&](const ClientInfo& c) { return c.index == tap->target_client; });
-    if (client == clients->end()) return {PA_ERR_NOENTITY, 0};
-    tap->target_pid = pid_of(client->props);
-  }
-  // While a tap is the default, the real default is the one it remembers.
-  tap->previous_default = *current_default;
-  for (const auto& sink : *sinks) {
-    tap->sink_names[sink.index] = sink.name;
-    if (sink.name == *current_default && sink.props.count(kOwnerProp)) {
-      tap->previous_default = prop(sink.props, kPreviousDefaultProp).value_or("");
+Result<ObjectId> PulseCapture::create_process_tap(const audio::TapDescription& description) {
+  auto failure = [&] {
+    return audio::status_failure(connection_->last_error() ? connection_->last_error() : PA_ERR_UNKNOWN);
+  };
+  ObjectId id = 0;
+  std::string current_default;
+  std::map<std::uint32_t, int> client_pids;
+  {
+    PulseConnection::Lock lock(*connection_);
+    auto default_sink = connection_->default_sink(lock);
+    auto sinks = connection_->sinks(lock);
+    auto clients = connection_->clients(lock);
+    if (!default_sink || !sinks || !clients) return failure();
+    current_default = *default_sink;
+    for (const auto& client : *clients) client_pids[client.index] = pid_of(client.props);
+
+    auto tap = std::make_unique<Tap>();
+    tap->id = next_id_++;
+    tap->uuid = description.uuid;
+    tap->per_process = description.per_process;
+    if (tap->per_process) {
+      if (description.processes.empty()) return audio::status_failure(PA_ERR_INVALID);
+      tap->target_client = client_of(description.processes.front());
+      auto client = std::find_if(clients->begin(), clients->end(),
+                                 [&](const ClientInfo& c) { return c.index == tap->target_client; });
+      if (client == clients->end()) return audio::status_failure(PA_ERR_NOENTITY);
+      tap->target_pid = pid_of(client->props);
     }
-  }
-  tap->sink_name = "hushwave_tap_" + std::to_string(own_pid_) + "_" + std::to_string(tap->id);
-  std::string props = "device.description=\"" + description.name + "\" " + kOwnerProp + "=" + std::to_string(own_pid_) +
-                      " hushwave.tap.uuid=" + description.uuid;
-  if (!tap->previous_default.empty()) props += std::string(" ") + kPreviousDefaultProp + "=" + tap->previous_default;
-  auto module = connection_->load_module(
-      lock, "module-null-sink",
-      "sink_name=" + tap->sink_name + " rate=48000 channels=2 format=float32le sink_properties='" + props + "'");
-  if (!module) return fail();
-  tap->module = *module;
-  if (auto listed = connection_->sinks(lock)) {
-    for (const auto& sink : *listed) {
-      if (sink.owner_module == tap->module) tap->sink_index = sink.index;
+    // While a tap is the default, the real default is the one it remembers.
+    tap->previous_default = current_default;
+    for (const auto& sink : *sinks) {
+      tap->sink_names[sink.index] = sink.name;
+      if (sink.name == current_default && sink.props.count(kOwnerProp)) {
+        tap->previous_default = prop(sink.props, kPreviousDefaultProp).value_or("");
+      }
     }
-  }
-  if (tap->sink_index == PA_INVALID_INDEX) {
-    Created failed = fail();
-    connection_->unload_module(lock, tap->module);
-    return failed;
-  }
-  // Written before anything is taken, so a crash from here on can be undone.
-  journal(*tap);
-  if (!tap->per_process) {
-    // A default source that follows the default sink would take every recording application
-    // along onto the tap's monitor; it stays where it is.
-    if (auto source = connection_->default_source(lock); source && *source == *current_default + ".monitor") {
-      connection_->set_default_source(lock, *source);
+    tap->sink_name = "hushwave_tap_" + std::to_string(own_pid_) + "_" + std::to_string(tap->id);
+    std::string props = "device.description=\"" + description.name + "\" " + kOwnerProp + "=" +
+                        std::to_string(own_pid_) + " hushwave.tap.uuid=" + description.uuid;
+    if (!tap->previous_default.empty()) props += std::string(" ") + kPreviousDefaultProp + "=" + tap->previous_default;
+    auto module = connection_->load_module(
+        lock, "module-null-sink",
+        "sink_name=" + tap->sink_name + " rate=48000 channels=2 format=float32le sink_properties='" + props + "'");
+    if (!module) return failure();
+    tap->module = *module;
+    if (auto listed = connection_->sinks(lock)) {
+      for (const auto& sink : *listed) {
+        if (sink.owner_module == tap->module) tap->sink_index = sink.index;
+      }
     }
-    if (!connection_->set_default_sink(lock, tap->sink_name)) {
-      Created failed = fail();
+    if (tap->sink_index == PA_INVALID_INDEX) {
+      auto failed = failure();
       connection_->unload_module(lock, tap->module);
-      remove_journal(own_pid_);
       return failed;
     }
-    tap->took_default = true;
+    id = tap->id;
+    taps_[id] = std::move(tap);
   }
-  std::map<std::uint32_t, int> client_pids;
-  for (const auto& client : *clients) client_pids[client.index] = pid_of(client.props);
-  if (auto inputs = connection_->sink_inputs(lock)) {
-    for (const auto& input : *inputs) {
-      if (input.sink == tap->sink_index || !takes(*tap, input, client_pids)) continue;
-      auto original = tap->sink_names.find(input.sink);
-      if (original == tap->sink_names.end()) continue;
+  // Written before anything is taken, so a crash from here on can be undone.
+  journal(id);
+
+  // Until this returns, nothing but this call touches the tap.
+  std::optional<Failure> refused;
+  std::vector<SinkInputInfo> inputs;
+  {
+    PulseConnection::Lock lock(*connection_);
+    Tap& tap = *taps_[id];
+    if (!tap.per_process) {
+      // A default source that follows the default sink would take every recording application
+      // along onto the tap's monitor; it stays where it is.
+      if (auto source = connection_->default_source(lock); source && *source == current_default + ".monitor") {
+        connection_->set_default_source(lock, *source);
+      }
+      if (connection_->set_default_sink(lock, tap.sink_name)) {
+        tap.took_default = true;
+      } else {
+        refused = failure();
+      }
+    }
+    if (!refused) inputs = connection_->sink_inputs(lock).value_or(std::vector<SinkInputInfo>{});
+  }
+  if (refused) {
+    discard(id);
+    return *refused;
+  }
+
+  // Which streams are this application's own, found outside the lock.
+  std::set<int> own;
+  for (const auto& input : inputs) {
+    int pid = pid_of(input, client_pids);
+    if (pid > 0 && !own.count(pid) && is_own_process(pid)) own.insert(pid);
+  }
+  {
+    PulseConnection::Lock lock(*connection_);
+    Tap& tap = *taps_[id];
+    for (const auto& input : inputs) {
+      int pid = pid_of(input, client_pids);
+      if (input.sink == tap.sink_index || !takes(tap, input, pid, own.count(pid) > 0)) continue;
+      auto original = tap.sink_names.find(input.sink);
+      if (original == tap.sink_names.end()) continue;
       // A stream that refuses to move (PA_STREAM_DONT_MOVE) stays where it is.
-      if (connection_->move_sink_input(lock, input.index, tap->sink_name)) tap->moved[input.index] = original->second;
+      if (connection_->move_sink_input(lock, input.index, tap.sink_name)) tap.moved[input.index] = original->second;
     }
+    tap.following = true;
+    connection_->set_event_handler(
+        lock, [this](pa_context*, pa_subscription_event_type_t type, std::uint32_t index) { queue(type, index); });
   }
-  journal(*tap);
-  auto id = tap->id;
-  taps_[id] = std::move(tap);
-  connection_->set_event_handler(
-      lock, [this](pa_context* c, pa_subscription_event_type_t type, std::uint32_t index) { follow(c, type, index); });
-  return {0, id};
+  journal(id);
+  return id;
 }
 
-void PulseCapture::follow(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index) {
-  auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-  if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+void PulseCapture::queue(pa_subscription_event_type_t type, std::uint32_t index) {
+  int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+  if (kind != PA_SUBSCRIPTION_EVENT_NEW && kind != PA_SUBSCRIPTION_EVENT_REMOVE) return;
+  events_.push_back({kind, index});
+  connection_->signal();
+}
+
+void PulseCapture::follow_events() {
+  for (;;) {
+    std::vector<Event> batch;
+    {
+      PulseConnection::Lock lock(*connection_);
+      while (events_.empty() && !stopping_) connection_->wait_signal(lock);
+      if (stopping_) return;
+      batch.swap(events_);
+    }
+    for (const auto& event : batch) {
+      if (event.kind == PA_SUBSCRIPTION_EVENT_NEW) {
+        adopt(event.index);
+      } else {
+        forget(event.index);
+      }
+    }
+  }
+}
+
+void PulseCapture::adopt(std::uint32_t index) {
+  std::optional<SinkInputInfo> input;
+  {
+    PulseConnection::Lock lock(*connection_);
+    if (taps_.empty()) return;
+    input = connection_->sink_input(lock, index);
+  }
+  if (!input) return;
+  const int pid = pid_of(input->props);
+  const bool own = pid > 0 && is_own_process(pid);
+  ObjectId taken_by = 0;
+  {
+    PulseConnection::Lock lock(*connection_);
     for (auto& [id, tap] : taps_) {
-      if (tap->moved.erase(index)) journal(*tap);
+      if (!tap->following || input->sink == tap->sink_index || !takes(*tap, *input, pid, own)) continue;
+      auto original = tap->sink_names.find(input->sink);
+      tap->moved[index] = original != tap->sink_names.end() ? original->second : tap->previous_default;
+      taken_by = id;
+      break;
     }
-    return;
   }
-  if (kind != PA_SUBSCRIPTION_EVENT_NEW || taps_.empty()) return;
-  auto* op = pa_context_get_sink_input_info(
-      c, index,
-      [](pa_context* ctx, const pa_sink_input_info* info, int, void* self) {
-        if (info) static_cast<PulseCapture*>(self)->adopt(ctx, *info);
-      },
-      this);
-  if (op) pa_operation_unref(op);
+  if (!taken_by) return;
+  // Journaled before the move, so that a crash in between still gives the stream back.
+  journal(taken_by);
+  PulseConnection::Lock lock(*connection_);
+  auto tap = taps_.find(taken_by);
+  if (tap != taps_.end() && tap->second->moved.count(index)) {
+    connection_->move_sink_input(lock, index, tap->second->sink_name);
+  }
 }
 
-void PulseCapture::adopt(pa_context* c, const pa_sink_input_info& info) {
-  SinkInputInfo input{info.index, info.client, info.sink, info.corked != 0, {}};
-  if (const char* pid = pa_proplist_gets(info.proplist, kPidProp)) input.props[kPidProp] = pid;
-  for (auto& [id, tap] : taps_) {
-    if (info.sink == tap->sink_index || !takes(*tap, input, {})) continue;
-    auto original = tap->sink_names.find(info.sink);
-    tap->moved[info.index] = original != tap->sink_names.end() ? original->second : tap->previous_default;
-    journal(*tap);
-    if (auto* op = pa_context_move_sink_input_by_index(c, info.index, tap->sink_index, nullptr, nullptr)) {
-      pa_operation_unref(op);
+void PulseCapture::forget(std::uint32_t index) {
+  std::vector<ObjectId> changed;
+  {
+    PulseConnection::Lock lock(*connection_);
+    for (auto& [id, tap] : taps_) {
+      if (tap->moved.erase(index)) changed.push_back(id);
     }
-    return;
   }
+  for (auto id : changed) journal(id);
 }
 
 void PulseCapture::restore(PulseConnection::Lock& lock, Tap& tap) {
@@ -404,52 +499,64 @@ void PulseCapture::restore(PulseConnection::Lock& lock, Tap& tap) {
 }
 
 void PulseCapture::destroy_process_tap(ObjectId id) {
-  PulseConnection::Lock lock(*connection_);
-  auto it = taps_.find(id);
-  if (it == taps_.end()) return;
-  auto tap = std::move(it->second);
-  taps_.erase(it);
-  if (taps_.empty()) connection_->set_event_handler(lock, nullptr);
-  restore(lock, *tap);
+  std::lock_guard journal_lock(journal_mutex_);
+  {
+    PulseConnection::Lock lock(*connection_);
+    auto it = taps_.find(id);
+    if (it == taps_.end()) return;
+    auto tap = std::move(it->second);
+    taps_.erase(it);
+    if (taps_.empty()) connection_->set_event_handler(lock, nullptr);
+    restore(lock, *tap);
+  }
   remove_journal(own_pid_);
 }
 
 void PulseCapture::recover_abandoned_taps() {
-  PulseConnection::Lock lock(*connection_);
-  if (!connection_->ready(lock)) return;
-  auto sinks = connection_->sinks(lock);
-  if (!sinks) return;
-  for (const auto& sink : *sinks) {
-    auto owner = prop_int(sink.props, kOwnerProp);
-    if (!owner || *owner == own_pid_ || process_alive(*owner)) continue;
-    Tap tap;
-    tap.module = sink.owner_module;
-    tap.sink_index = sink.index;
-    tap.sink_name = sink.name;
-    tap.previous_default = prop(sink.props, kPreviousDefaultProp).value_or("");
-    tap.took_default = true;  // restored only while the tap is still the default
-    if (auto journal = read_journal(*owner); journal && journal->sink == sink.name) {
+  std::vector<std::pair<int, Tap>> abandoned;  // owner pid, what it left
+  {
+    PulseConnection::Lock lock(*connection_);
+    if (!connection_->ready(lock)) return;
+    auto sinks = connection_->sinks(lock);
+    if (!sinks) return;
+    for (const auto& sink : *sinks) {
+      auto owner = prop_int(sink.props, kOwnerProp);
+      if (!owner || *owner == own_pid_ || process_alive(*owner)) continue;
+      Tap tap;
+      tap.module = sink.owner_module;
+      tap.sink_index = sink.index;
+      tap.sink_name = sink.name;
+      tap.previous_default = prop(sink.props, kPreviousDefaultProp).value_or("");
+      tap.took_default = true;  // restored only while the tap is still the default
+      abandoned.emplace_back(*owner, std::move(tap));
+    }
+  }
+  for (auto& [owner, tap] : abandoned) {
+    if (auto journal = read_journal(owner); journal && journal->sink == tap.sink_name) {
       tap.moved = journal->moved;
       if (!journal->previous_default.empty()) tap.previous_default = journal->previous_default;
     }
-    restore(lock, tap);
-    remove_journal(*owner);
   }
+  {
+    PulseConnection::Lock lock(*connection_);
+    for (auto& [owner, tap] : abandoned) restore(lock, tap);
+  }
+  for (const auto& [owner, tap] : abandoned) remove_journal(owner);
 }
 
-Created PulseCapture::create_aggregate_device(const audio::AggregateDescription& description) {
+Result<ObjectId> PulseCapture::create_aggregate_device(const audio::AggregateDescription& description) {
   PulseConnection::Lock lock(*connection_);
   auto tap =
       std::find_if(taps_.begin(), taps_.end(), [&](const auto& t) { return t.second->uuid == description.tap_uid; });
-  if (tap == taps_.end()) return {PA_ERR_NOENTITY, 0};
+  if (tap == taps_.end()) return audio::status_failure(PA_ERR_NOENTITY);
   auto* c = connection_->ready(lock);
-  if (!c) return {connection_->last_error(), 0};
+  if (!c) return audio::status_failure(connection_->last_error());
 
   pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
   auto aggregate = std::make_unique<Aggregate>();
   aggregate->id = next_id_++;
   aggregate->stream.reset(pa_stream_new(c, description.name.c_str(), &spec, nullptr));
-  if (!aggregate->stream) return {pa_context_errno(c), 0};
+  if (!aggregate->stream) return audio::status_failure(pa_context_errno(c));
   auto* s = aggregate->stream.get();
   pa_stream_set_state_callback(
       s, [](pa_stream*, void* conn) { static_cast<PulseConnection*>(conn)->signal(); }, connection_.get());
@@ -459,36 +566,40 @@ Created PulseCapture::create_aggregate_device(const audio::AggregateDescription&
   attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
   auto monitor = tap->second->sink_name + ".monitor";
-  if (pa_stream_connect_record(s, monitor.c_str(), &attr, flags) < 0) return {pa_context_errno(c), 0};
+  if (pa_stream_connect_record(s, monitor.c_str(), &attr, flags) < 0) {
+    return audio::status_failure(pa_context_errno(c));
+  }
   for (;;) {
     auto state = pa_stream_get_state(s);
     if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) return {pa_context_errno(c) ? pa_context_errno(c) : PA_ERR_UNKNOWN, 0};
+    if (!PA_STREAM_IS_GOOD(state)) {
+      return audio::status_failure(pa_context_errno(c) ? pa_context_errno(c) : PA_ERR_UNKNOWN);
+    }
     connection_->wait_signal(lock);
   }
   auto id = aggregate->id;
   aggregates_[id] = std::move(aggregate);
-  return {0, id};
+  return id;
 }
 
-Created PulseCapture::create_io_proc(ObjectId device, audio::IoProc proc, void* context) {
+Result<ObjectId> PulseCapture::create_io_proc(ObjectId device, audio::IoProc proc, void* context) {
   PulseConnection::Lock lock(*connection_);
   auto it = aggregates_.find(device);
-  if (it == aggregates_.end()) return {PA_ERR_NOENTITY, 0};
+  if (it == aggregates_.end()) return audio::status_failure(PA_ERR_NOENTITY);
   it->second->proc = proc;
   it->second->context = context;
   it->second->io_proc_id = next_id_++;
-  return {0, it->second->io_proc_id};
+  return it->second->io_proc_id;
 }
 
-int PulseCapture::start_device(ObjectId device, ObjectId io_proc) {
+Status PulseCapture::start_device(ObjectId device, ObjectId io_proc) {
   PulseConnection::Lock lock(*connection_);
   auto it = aggregates_.find(device);
-  if (it == aggregates_.end() || it->second->io_proc_id != io_proc) return PA_ERR_NOENTITY;
+  if (it == aggregates_.end() || it->second->io_proc_id != io_proc) return audio::status_failure(PA_ERR_NOENTITY);
   Success call{connection_.get()};
   auto* op = pa_stream_cork(it->second->stream.get(), 0, on_success, &call);
-  if (!connection_->wait(lock, op, &call.done) || !call.ok) return connection_->last_error();
-  return 0;
+  if (!connection_->wait(lock, op, &call.done) || !call.ok) return audio::status_failure(connection_->last_error());
+  return {};
 }
 
 void PulseCapture::stop_device(ObjectId device, ObjectId io_proc) {

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/linux/pulse_connection.h"
@@ -14,6 +16,10 @@ namespace hushwave::platform::linux_pulse {
 // tapped sink-inputs are moved to (so they are no longer heard), following new ones while it
 // lives; the aggregate device is a record stream on the tap's monitor, and its read callback
 // drives the IO procedure.
+// The mainloop thread delivers the captured (and the played) audio, so it never waits on a file
+// or on /proc: its sink-input events are only queued, and a follower thread of our own reads
+// /proc, writes the tap journal and moves the streams. Neither happens with the mainloop lock
+// held, since that would stall the mainloop thread as well.
 class PulseCapture final : public audio::ProcessTapBackend {
  public:
   explicit PulseCapture(std::shared_ptr<PulseConnection> connection);
@@ -37,10 +43,10 @@ class PulseCapture final : public audio::ProcessTapBackend {
   bool allocate_tap_description() override { return true; }
   bool init_tap_description(bool, const std::vector<audio::ObjectId>&) override { return true; }
   std::optional<Uuid> create_uuid() override;
-  audio::Created create_process_tap(const audio::TapDescription& description) override;
-  audio::Created create_aggregate_device(const audio::AggregateDescription& description) override;
-  audio::Created create_io_proc(audio::ObjectId device, audio::IoProc proc, void* context) override;
-  int start_device(audio::ObjectId device, audio::ObjectId io_proc) override;
+  Result<audio::ObjectId> create_process_tap(const audio::TapDescription& description) override;
+  Result<audio::ObjectId> create_aggregate_device(const audio::AggregateDescription& description) override;
+  Result<audio::ObjectId> create_io_proc(audio::ObjectId device, audio::IoProc proc, void* context) override;
+  Status start_device(audio::ObjectId device, audio::ObjectId io_proc) override;
   void stop_device(audio::ObjectId device, audio::ObjectId io_proc) override;
   void destroy_io_proc(audio::ObjectId device, audio::ObjectId io_proc) override;
   void destroy_aggregate_device(audio::ObjectId device) override;
@@ -55,19 +61,37 @@ class PulseCapture final : public audio::ProcessTapBackend {
   static audio::ObjectId object_of(std::uint32_t client) { return client + 1; }
   static std::uint32_t client_of(audio::ObjectId object) { return object - 1; }
 
-  bool takes(const Tap& tap, const SinkInputInfo& input, const std::map<std::uint32_t, int>& client_pids) const;
-  void follow(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index);
-  void adopt(pa_context* c, const pa_sink_input_info& info);
+  struct Event {
+    int kind;  // PA_SUBSCRIPTION_EVENT_NEW or _REMOVE
+    std::uint32_t index;
+  };
+
+  // Whether the tap takes a stream of process `pid` (-1: unknown); `own`: that process is this
+  // application. Reads nothing.
+  static bool takes(const Tap& tap, const SinkInputInfo& input, int pid, bool own);
+  // On the mainloop thread: hands the event to the follower.
+  void queue(pa_subscription_event_type_t type, std::uint32_t index);
+  void follow_events();
+  void adopt(std::uint32_t index);
+  void forget(std::uint32_t index);
   void restore(PulseConnection::Lock& lock, Tap& tap);
-  void journal(const Tap& tap) const;
+  // Without the mainloop lock: writes what the tap has taken, as it stands, while it exists.
+  void journal(audio::ObjectId tap);
+  // A tap that failed after it was journaled, before it took anything.
+  void discard(audio::ObjectId tap);
 
   std::shared_ptr<PulseConnection> connection_;
   audio::ExclusionTables exclusions_;
   int own_pid_;
+  // Lock order: journal, then mainloop. Keeps each journal write and the state it shows in step.
+  std::mutex journal_mutex_;
+  // Guarded by the mainloop lock.
   audio::ObjectId next_id_ = 1;
-  // Guarded by the mainloop lock: the following callbacks read them on the mainloop thread.
   std::map<audio::ObjectId, std::unique_ptr<Tap>> taps_;
   std::map<audio::ObjectId, std::unique_ptr<Aggregate>> aggregates_;
+  std::vector<Event> events_;
+  bool stopping_ = false;
+  std::thread follower_;  // last: it starts once everything above exists
 };
 
 }  // namespace hushwave::platform::linux_pulse

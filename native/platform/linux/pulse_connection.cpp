@@ -99,7 +99,7 @@ pa_context* PulseConnection::ready(Lock& lock) {
   context_.reset();
   std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> props(pa_proplist_new(), &pa_proplist_free);
   pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, "Hushwave");
-  pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, "app.hushwave.desktop");
+  pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, HUSHWAVE_APP_ID);
   pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, "hushwave");
   context_.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop_.get()), "Hushwave", props.get()));
   if (!context_) {
@@ -191,6 +191,20 @@ std::optional<std::vector<SinkInputInfo>> PulseConnection::sink_inputs(Lock& loc
       &call);
   if (!wait(lock, op, &call.done) || !call.ok) return std::nullopt;
   return std::move(call.result);
+}
+
+std::optional<SinkInputInfo> PulseConnection::sink_input(Lock& lock, std::uint32_t index) {
+  auto* c = ready(lock);
+  if (!c) return std::nullopt;
+  Call<std::vector<SinkInputInfo>> call{this};
+  auto* op = pa_context_get_sink_input_info(
+      c, index,
+      [](pa_context* ctx, const pa_sink_input_info* i, int eol, void* raw) {
+        list_callback<SinkInputInfo>(ctx, i, eol, raw, convert_input);
+      },
+      &call);
+  if (!wait(lock, op, &call.done) || !call.ok || call.result.empty()) return std::nullopt;
+  return std::move(call.result.front());
 }
 
 std::optional<std::vector<SinkInfo>> PulseConnection::sinks(Lock& lock) {

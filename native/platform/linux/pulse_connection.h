@@ -69,6 +69,7 @@ class PulseConnection {
   std::optional<std::vector<ClientInfo>> clients(Lock&);
   std::optional<ClientInfo> client(Lock&, std::uint32_t index);
   std::optional<std::vector<SinkInputInfo>> sink_inputs(Lock&);
+  std::optional<SinkInputInfo> sink_input(Lock&, std::uint32_t index);
   std::optional<std::vector<SinkInfo>> sinks(Lock&);
   std::optional<std::string> default_sink(Lock&);
   std::optional<std::string> default_source(Lock&);
@@ -81,8 +82,10 @@ class PulseConnection {
   bool wait(Lock&, pa_operation* op, bool* success);
   void wait_signal(Lock&) { pa_threaded_mainloop_wait(mainloop_.get()); }
   void signal() { pa_threaded_mainloop_signal(mainloop_.get(), 0); }
+  // The mainloop thread delivers audio: what may block (files, /proc) checks it is not there.
+  bool in_loop_thread() const { return pa_threaded_mainloop_in_thread(mainloop_.get()) != 0; }
 
-  // Sink-input events, delivered on the mainloop thread.
+  // Sink-input events, delivered on the mainloop thread with the lock held; they must not block.
   using EventHandler = std::function<void(pa_context*, pa_subscription_event_type_t, std::uint32_t)>;
   void set_event_handler(Lock&, EventHandler handler);
 

@@ -6,7 +6,6 @@ namespace hushwave::platform::linux_pulse {
 namespace {
 
 using audio::OutputDevice;
-using audio::Result;
 using audio::SampleFormat;
 
 constexpr const char* kTapOwnerProp = "hushwave.tap.owner_pid";
@@ -83,14 +82,14 @@ class PulseOutputStream final : public audio::OutputStream {
     stream_.reset();
   }
 
-  // With the lock held. Empty on success, else the server's description.
-  std::string open(PulseConnection::Lock& lock, const std::string& sink, const pa_sample_spec& spec) {
+  // With the lock held. Failures carry the server's description.
+  Status open(PulseConnection::Lock& lock, const std::string& sink, const pa_sample_spec& spec) {
     auto* c = connection_->ready(lock);
-    if (!c) return connection_->last_error_text();
+    if (!c) return Failure{connection_->last_error_text()};
     pa_channel_map map;
     pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
     stream_.reset(pa_stream_new(c, "Hushwave Output", &spec, &map));
-    if (!stream_) return pa_strerror(pa_context_errno(c));
+    if (!stream_) return Failure{pa_strerror(pa_context_errno(c))};
     sample_bytes_ = pa_sample_size(&spec);
     auto* s = stream_.get();
     pa_stream_set_state_callback(s, &PulseOutputStream::on_state, this);
@@ -105,17 +104,17 @@ class PulseOutputStream final : public audio::OutputStream {
     auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(s, sink.c_str(), &attr, flags, nullptr, nullptr) < 0) {
-      return pa_strerror(pa_context_errno(c));
+      return Failure{pa_strerror(pa_context_errno(c))};
     }
     for (;;) {
       auto state = pa_stream_get_state(s);
       if (state == PA_STREAM_READY) return {};
-      if (!PA_STREAM_IS_GOOD(state)) return pa_strerror(pa_context_errno(c));
+      if (!PA_STREAM_IS_GOOD(state)) return Failure{pa_strerror(pa_context_errno(c))};
       connection_->wait_signal(lock);
     }
   }
 
-  std::string play() override {
+  Status play() override {
     PulseConnection::Lock lock(*connection_);
     struct Call {
       PulseConnection* connection;
@@ -131,7 +130,7 @@ class PulseOutputStream final : public audio::OutputStream {
           call->connection->signal();
         },
         &call);
-    if (!connection_->wait(lock, op, &call.done) || !call.ok) return connection_->last_error_text();
+    if (!connection_->wait(lock, op, &call.done) || !call.ok) return Failure{connection_->last_error_text()};
     playing_ = true;
     return {};
   }
@@ -170,12 +169,12 @@ class PulseOutputStream final : public audio::OutputStream {
 Result<std::vector<OutputDevice>> PulseOutput::devices() {
   PulseConnection::Lock lock(*connection_);
   auto sinks = connection_->sinks(lock);
-  if (!sinks) return Result<std::vector<OutputDevice>>::fail(connection_->last_error_text());
+  if (!sinks) return Failure{connection_->last_error_text()};
   std::vector<OutputDevice> list;
   for (const auto& sink : *sinks) {
     if (!is_tap(sink)) list.push_back(device_of(sink));
   }
-  return Result<std::vector<OutputDevice>>::ok(std::move(list));
+  return list;
 }
 
 std::optional<OutputDevice> PulseOutput::default_device() {
@@ -196,32 +195,29 @@ std::optional<OutputDevice> PulseOutput::default_device() {
 Result<audio::StreamConfig> PulseOutput::default_config(const OutputDevice& device) {
   PulseConnection::Lock lock(*connection_);
   auto sinks = connection_->sinks(lock);
-  if (!sinks) return Result<audio::StreamConfig>::fail(connection_->last_error_text());
+  if (!sinks) return Failure{connection_->last_error_text()};
   for (const auto& sink : *sinks) {
     if (sink.name != device.handle) continue;
     auto format = format_of(sink.spec.format);
-    if (!format) {
-      return Result<audio::StreamConfig>::fail(std::string("unsupported sample format ") +
-                                               pa_sample_format_to_string(sink.spec.format));
-    }
-    return Result<audio::StreamConfig>::ok({sink.spec.rate, sink.spec.channels, *format});
+    if (!format)
+      return Failure{std::string("unsupported sample format ") + pa_sample_format_to_string(sink.spec.format)};
+    return audio::StreamConfig{sink.spec.rate, sink.spec.channels, *format};
   }
-  return Result<audio::StreamConfig>::fail("the device is no longer available");
+  return Failure{"the device is no longer available"};
 }
 
 Result<std::unique_ptr<audio::OutputStream>> PulseOutput::build_stream(const OutputDevice& device,
                                                                        const audio::StreamConfig& config,
                                                                        audio::DataCallback data,
                                                                        audio::ErrorCallback error) {
-  using R = Result<std::unique_ptr<audio::OutputStream>>;
   auto format = pulse_format(config.format);
-  if (!format) return R::fail("the sample format is not supported by the sound server");
+  if (!format) return Failure{"the sample format is not supported by the sound server"};
   pa_sample_spec spec{*format, config.sample_rate, static_cast<std::uint8_t>(config.channels)};
-  if (!pa_sample_spec_valid(&spec)) return R::fail("invalid stream configuration");
+  if (!pa_sample_spec_valid(&spec)) return Failure{"invalid stream configuration"};
   auto stream = std::make_unique<PulseOutputStream>(connection_, std::move(data), std::move(error));
   PulseConnection::Lock lock(*connection_);
-  if (auto problem = stream->open(lock, device.handle, spec); !problem.empty()) return R::fail(problem);
-  return R::ok(std::move(stream));
+  if (auto opened = stream->open(lock, device.handle, spec); !opened) return Failure{opened.error()};
+  return std::unique_ptr<audio::OutputStream>(std::move(stream));
 }
 
 }  // namespace hushwave::platform::linux_pulse

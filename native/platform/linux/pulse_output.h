@@ -15,13 +15,12 @@ class PulseOutput final : public audio::OutputHost {
 
   std::string backend() const override { return "pulse"; }
   std::string id_prefix() const override { return "pulse"; }
-  audio::Result<std::vector<audio::OutputDevice>> devices() override;
+  Result<std::vector<audio::OutputDevice>> devices() override;
   std::optional<audio::OutputDevice> default_device() override;
-  audio::Result<audio::StreamConfig> default_config(const audio::OutputDevice& device) override;
-  audio::Result<std::unique_ptr<audio::OutputStream>> build_stream(const audio::OutputDevice& device,
-                                                                   const audio::StreamConfig& config,
-                                                                   audio::DataCallback data,
-                                                                   audio::ErrorCallback error) override;
+  Result<audio::StreamConfig> default_config(const audio::OutputDevice& device) override;
+  Result<std::unique_ptr<audio::OutputStream>> build_stream(const audio::OutputDevice& device,
+                                                            const audio::StreamConfig& config, audio::DataCallback data,
+                                                            audio::ErrorCallback error) override;
 
  private:
   std::shared_ptr<PulseConnection> connection_;

@@ -38,9 +38,9 @@ struct Fetch : std::enable_shared_from_this<Fetch> {
 
   void fail(const std::string& error, bool cancelled) {
     if (cancelled && timed_out) {
-      finish({std::nullopt, "The request to " + url + " timed out after " + std::to_string(timeout.count()) + " ms"});
+      finish(hushwave::fail("The request to " + url + " timed out after " + std::to_string(timeout.count()) + " ms"));
     } else {
-      finish({std::nullopt, "The request to " + url + " failed: " + error});
+      finish(hushwave::fail("The request to " + url + " failed: " + error));
     }
   }
 
@@ -80,7 +80,7 @@ struct Fetch : std::enable_shared_from_this<Fetch> {
                                       gsize size = 0;
                                       auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
                                       if (size == 0) {
-                                        self->finish({std::move(self->response), {}});
+                                        self->finish(std::move(self->response));
                                         return;
                                       }
                                       self->response.body.append(data, size);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "bridge/stream_relay_rules.h"
 #include "platform/linux/network.h"
 #include "platform/linux/soup_support.h"
 
@@ -56,7 +55,8 @@ void answer_plain(SoupServerMessage* msg, guint status, const std::string& text)
 // disconnected); then cancels the upstream side.
 class Transfer : public std::enable_shared_from_this<Transfer> {
  public:
-  Transfer(SoupSession* session, SoupServerMessage* client) : session_(retain(session)), client_(retain(client)) {}
+  Transfer(SoupSession* session, SoupServerMessage* client, UrlVetter vet_redirect)
+      : session_(retain(session)), client_(retain(client)), vet_redirect_(std::move(vet_redirect)) {}
 
   ~Transfer() {
     if (finished_id_) g_signal_handler_disconnect(client_.get(), finished_id_);
@@ -80,7 +80,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
       headers.emplace_back("Range", range);
     }
     auto self = shared_from_this();
-    send_following_redirects(session_.get(), upstream, headers, cancellable_.get(), bridge::vet_relay_upstream,
+    send_following_redirects(session_.get(), upstream, headers, cancellable_.get(), vet_redirect_,
                              [self](SendResult sent) { self->on_upstream(std::move(sent)); });
   }
 
@@ -149,6 +149,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
   GObjectPtr<SoupSession> session_;
   GObjectPtr<SoupServerMessage> client_;
+  UrlVetter vet_redirect_;
   GObjectPtr<GCancellable> cancellable_ = adopt(g_cancellable_new());
   GObjectPtr<GInputStream> upstream_;
   std::shared_ptr<Transfer> self_;
@@ -160,31 +161,32 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
 class SoupStreamRelay final : public StreamRelay {
  public:
-  Started start() override {
-    if (!base_url_.empty()) return {base_url_, {}};
+  Result<Listening> start(RelayRules rules) override {
+    if (port_ > 0) return Listening{port_, token_};
     auto token = make_token();
-    if (token.empty()) return {{}, std::string("no random bytes for the relay token: ") + std::strerror(errno)};
+    if (token.empty()) return fail(std::string("no random bytes for the relay token: ") + std::strerror(errno));
 
     auto server = adopt(soup_server_new("server-header", "Hushwave-relay", nullptr));
     soup_server_add_handler(server.get(), nullptr, &SoupStreamRelay::handle, this, nullptr);
     GError* raw_error = nullptr;
     if (!soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &raw_error)) {
       GErrorPtr error(raw_error);
-      return {{}, error ? error->message : "cannot listen on 127.0.0.1"};
+      return fail(error ? error->message : "cannot listen on 127.0.0.1");
     }
     int port = 0;
     GSList* uris = soup_server_get_uris(server.get());
     if (uris) port = g_uri_get_port(static_cast<GUri*>(uris->data));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    if (port <= 0) return {{}, "no port assigned"};
+    if (port <= 0) return fail("no port assigned");
 
     session_ = adopt(soup_session_new_with_options("user-agent", "Hushwave/" HUSHWAVE_VERSION, nullptr));
     // Relay the bytes exactly as sent; the web view decodes what it asked for.
     soup_session_remove_feature_by_type(session_.get(), SOUP_TYPE_CONTENT_DECODER);
     server_ = std::move(server);
     token_ = std::move(token);
-    base_url_ = bridge::relay_base_url(port, token_);
-    return {base_url_, {}};
+    rules_ = std::move(rules);
+    port_ = port;
+    return Listening{port_, token_};
   }
 
  private:
@@ -192,8 +194,7 @@ class SoupStreamRelay final : public StreamRelay {
     auto* self = static_cast<SoupStreamRelay*>(data);
     GUri* uri = soup_server_message_get_uri(msg);
     const char* query = g_uri_get_query(uri);
-    auto route =
-        bridge::route_relay_request(soup_server_message_get_method(msg), g_uri_get_path(uri),
+    auto route = self->rules_.route(soup_server_message_get_method(msg), g_uri_get_path(uri),
                                     query ? std::optional<std::string_view>(query) : std::nullopt, self->token_);
     if (route.status != 0) {
       if (route.status == 405)
@@ -201,13 +202,14 @@ class SoupStreamRelay final : public StreamRelay {
       answer_plain(msg, static_cast<guint>(route.status), route.text);
       return;
     }
-    std::make_shared<Transfer>(self->session_.get(), msg)->start(route.upstream);
+    std::make_shared<Transfer>(self->session_.get(), msg, self->rules_.vet_redirect)->start(route.upstream);
   }
 
   GObjectPtr<SoupServer> server_;
   GObjectPtr<SoupSession> session_;
   std::string token_;
-  std::string base_url_;
+  RelayRules rules_;
+  int port_ = 0;
 };
 
 }  // namespace

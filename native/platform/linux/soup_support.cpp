@@ -13,7 +13,7 @@ struct Redirecting {
   GObjectPtr<SoupSession> session;
   HttpHeaders headers;
   GObjectPtr<GCancellable> cancellable;
-  bridge::UrlVetter vet;
+  UrlVetter vet;
   std::function<void(SendResult)> done;
   int hops = 0;
   GObjectPtr<SoupMessage> current;
@@ -65,11 +65,11 @@ void send_hop(std::shared_ptr<Redirecting> state, std::string url) {
                               return;
                             }
                             auto vetted = state->vet(target.get());
-                            if (!vetted.allowed()) {
-                              state->done({nullptr, nullptr, "Redirect refused: " + vetted.refusal, false});
+                            if (!vetted) {
+                              state->done({nullptr, nullptr, "Redirect refused: " + vetted.error(), false});
                               return;
                             }
-                            send_hop(state, vetted.url);
+                            send_hop(state, std::move(vetted).value());
                           }));
 }
 
@@ -95,7 +95,7 @@ void run_soon(std::function<void()> task) {
 }
 
 void send_following_redirects(SoupSession* session, std::string url, const HttpHeaders& headers,
-                              GCancellable* cancellable, bridge::UrlVetter vet, std::function<void(SendResult)> done) {
+                              GCancellable* cancellable, UrlVetter vet, std::function<void(SendResult)> done) {
   auto state = std::make_shared<Redirecting>(
       Redirecting{retain(session), headers, retain(cancellable), std::move(vet), std::move(done), 0, nullptr});
   send_hop(std::move(state), std::move(url));

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "bridge/url.h"
 #include "platform/http_client.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/url_vetter.h"
 
 namespace hushwave::platform::linux_soup {
 
@@ -43,6 +43,6 @@ struct SendResult {
 // GET `url`, following redirects here rather than in libsoup so that every target is vetted
 // first; a refused target ends the request. Call on the main context's thread.
 void send_following_redirects(SoupSession* session, std::string url, const HttpHeaders& headers,
-                              GCancellable* cancellable, bridge::UrlVetter vet, std::function<void(SendResult)> done);
+                              GCancellable* cancellable, UrlVetter vet, std::function<void(SendResult)> done);
 
 }  // namespace hushwave::platform::linux_soup

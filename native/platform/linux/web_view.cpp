@@ -2,17 +2,20 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
-
-#include "platform/linux/gobject_ptr.h"
+#include <utility>
 
 namespace hushwave::platform::linux_gtk {
 namespace {
 
 constexpr const char* kScheme = "hushwave";
 constexpr const char* kOrigin = "hushwave://app/";
+constexpr const char* kHostPrefix = "/_host/";
+// Body reads go in pieces of this size, so a large body never needs one big buffer up front.
+constexpr gsize kBodyChunk = 64 * 1024;
 
 using linux_glib::GObjectPtr;
 
@@ -37,11 +40,84 @@ bool has_prefix(const char* text, const std::string& prefix) {
   return text && !prefix.empty() && std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
 }
 
+void finish_not_found(WebKitURISchemeRequest* request, const char* format, const char* what) {
+  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, format, what);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+// Answers with `body`, which the response stream then owns.
+void finish_with(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                 std::vector<std::uint8_t> body) {
+  using Body = std::vector<std::uint8_t>;
+  auto owned = std::make_unique<Body>(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { std::unique_ptr<Body>(static_cast<Body*>(p)); }, owned.get());
+  owned.release();  // now owned by `bytes`
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), -1));
+  webkit_uri_scheme_response_set_status(response.get(), status, soup_status_get_phrase(status));
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// A request below "/_host/" while its body is read, piece by piece, on the main loop.
+struct HostRequestRead {
+  GObjectPtr<WebKitURISchemeRequest> request;
+  GObjectPtr<GInputStream> body;
+  GCancellable* cancellable;
+  PageService* service;
+  PageRequest page_request;
+  std::size_t limit;
+
+  static void start(std::unique_ptr<HostRequestRead> read) {
+    std::size_t wanted = read->limit - read->page_request.body.size();
+    if (!read->body || wanted == 0) return finish(std::move(read));
+    GInputStream* stream = read->body.get();
+    GCancellable* cancellable = read->cancellable;
+    g_input_stream_read_bytes_async(stream, std::min<std::size_t>(wanted, kBodyChunk), G_PRIORITY_DEFAULT, cancellable,
+                                    &HostRequestRead::on_read, read.release());
+  }
+
+  static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<HostRequestRead> read(static_cast<HostRequestRead*>(data));
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (!bytes) {
+      // Cancelled: the view, and the service with it, are gone; WebKit drops the request itself.
+      if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        std::string text = std::string("Could not read the request body: ") + error->message;
+        finish_with(read->request.get(), 400, "text/plain; charset=utf-8", {text.begin(), text.end()});
+      }
+      g_error_free(error);
+      return;
+    }
+    gsize size = 0;
+    const auto* data_ptr = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+    read->page_request.body.insert(read->page_request.body.end(), data_ptr, data_ptr + size);
+    g_bytes_unref(bytes);
+    if (size == 0) return finish(std::move(read));  // end of the body
+    start(std::move(read));
+  }
+
+  static void finish(std::unique_ptr<HostRequestRead> read) {
+    read->service->request(
+        std::move(read->page_request),
+        [request = std::shared_ptr<WebKitURISchemeRequest>(std::move(read->request))](PageResponse response) {
+          finish_with(request.get(), response.status, response.content_type, std::move(response.body));
+        });
+  }
+};
+
 }  // namespace
 
-WebView::WebView(const WebViewOptions& options, bridge::Dispatcher& dispatcher, EventLoop& loop,
-                 bridge::AssetBundle assets)
-    : options_(options), dispatcher_(dispatcher), loop_(loop), assets_(assets) {
+WebView::WebView(const WebViewOptions& options, PageService& service) : options_(options), service_(service) {
   // A persistent data directory: IndexedDB Blobs fail in an ephemeral one.
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", options_.data_dir.c_str(), "base-cache-directory", options_.cache_dir.c_str(), nullptr));
@@ -84,9 +160,12 @@ WebView::WebView(const WebViewOptions& options, bridge::Dispatcher& dispatcher, 
 
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebView::on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebView::on_decide_policy), this);
+  service_.attach(this);
 }
 
 WebView::~WebView() {
+  service_.attach(nullptr);
+  g_cancellable_cancel(cancellable_.get());
   g_object_unref(view_);
   g_object_unref(context_);
 }
@@ -111,47 +190,38 @@ bool WebView::is_own_page(const char* uri) const {
 void WebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
   auto* self = static_cast<WebView*>(self_ptr);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (!has_prefix(uri, kOrigin)) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Unknown address %s", uri);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
+  if (!has_prefix(uri, kOrigin)) return finish_not_found(request, "Unknown address %s", uri);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto asset = bridge::serve_asset(self->assets_, path ? path : "/");
-  if (!asset) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", path ? path : "/");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  using Body = std::vector<std::uint8_t>;
-  auto body = std::make_unique<Body>(std::move(asset->body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { std::unique_ptr<Body>(static_cast<Body*>(p)); }, body.get());
-  body.release();  // now owned by `bytes`
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), -1));
-  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response.get(), asset->content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  soup_message_headers_append(headers, "Cache-Control", "no-cache");
-  soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  if (!path) path = "/";
+  if (has_prefix(path, kHostPrefix)) return self->serve_host_request(request, path);
+  self->serve_file(request, path);
 }
 
-bridge::ChannelPtr WebView::make_channel(std::uint64_t id) {
-  return std::make_shared<bridge::Channel>(
-      id, loop_, [this](std::uint64_t channel, const std::string& text) { deliver(channel, text); });
+void WebView::serve_file(WebKitURISchemeRequest* request, const char* path) {
+  auto file = service_.file(path);
+  if (!file) return finish_not_found(request, "Not found: %s", path);
+  finish_with(request, 200, file->content_type, std::move(file->body));
 }
 
-void WebView::deliver(std::uint64_t id, const std::string& json_text) {
-  // Evaluations run in the page in the order they are issued, which keeps the channel ordered.
-  std::string script =
-      "window.__hushwaveChannel&&window.__hushwaveChannel(" + std::to_string(id) + "," + json_text + ")";
+void WebView::serve_host_request(WebKitURISchemeRequest* request, const char* path) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  std::string query;
+  if (auto mark = uri.find('?'); mark != std::string::npos)
+    query = uri.substr(mark + 1, uri.find('#', mark) - mark - 1);
+  auto read = std::make_unique<HostRequestRead>(HostRequestRead{
+      linux_glib::retain(request),
+      GObjectPtr<GInputStream>(webkit_uri_scheme_request_get_http_body(request)),
+      cancellable_.get(),
+      &service_,
+      PageRequest{method ? method : "GET", path, std::move(query), {}},
+      service_.body_read_limit(path),
+  });
+  HostRequestRead::start(std::move(read));
+}
+
+void WebView::run_script(const std::string& script) {
+  // Evaluations run in the page in the order they are issued, which keeps channels and events ordered.
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
@@ -166,33 +236,30 @@ gboolean WebView::on_ipc_message(WebKitUserContentManager*, JSCValue* value, Web
     return TRUE;
   }
   char* json = jsc_value_to_json(value, 0);
-  auto parsed = bridge::parse_request_text(json ? std::string_view(json) : std::string_view("null"));
+  std::string text = json ? json : "null";
   g_free(json);
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    webkit_script_message_reply_return_error_message(reply.get(), error->c_str());
-    return TRUE;
-  }
-  // Shared, because the reply callback is copied into the dispatcher's queues.
+  // Shared, because the answer is copied into the dispatcher's queues.
   std::shared_ptr<JSCContext> context = linux_glib::retain(jsc_value_get_context(value));
-  self->dispatcher_.dispatch(
-      std::get<bridge::Request>(std::move(parsed)), [self](std::uint64_t id) { return self->make_channel(id); },
-      [reply, context](bridge::Reply result) {
-        if (!result.ok) {
-          webkit_script_message_reply_return_error_message(reply.get(), result.error.c_str());
-          return;
-        }
-        // The page parses the JSON text: one conversion, and any JSON value survives it.
-        std::string text = result.value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        GObjectPtr<JSCValue> answer(jsc_value_new_string(context.get(), text.c_str()));
-        webkit_script_message_reply_return_value(reply.get(), answer.get());
-      });
+  self->service_.message(text, [reply, context](bool ok, const std::string& answer) {
+    if (!ok) {
+      webkit_script_message_reply_return_error_message(reply.get(), answer.c_str());
+      return;
+    }
+    GObjectPtr<JSCValue> result(jsc_value_new_string(context.get(), answer.c_str()));
+    webkit_script_message_reply_return_value(reply.get(), result.get());
+  });
   return TRUE;
 }
 
 void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
   auto* self = static_cast<WebView*>(self_ptr);
+  if (event == WEBKIT_LOAD_STARTED) {
+    self->loaded_ = false;
+    self->service_.set_page_loaded(false);
+  }
   if (event != WEBKIT_LOAD_FINISHED) return;
   self->loaded_ = true;
+  self->service_.set_page_loaded(true);
   auto callbacks = std::move(self->on_loaded_);
   for (auto& callback : callbacks) callback();
 }
@@ -217,7 +284,7 @@ gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
 void WebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Hushwave");
-  webkit_application_info_set_version(info, 0, 5, 0);
+  webkit_application_info_set_version(info, HUSHWAVE_VERSION_MAJOR, HUSHWAVE_VERSION_MINOR, HUSHWAVE_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(&WebView::on_automation_create_web_view), self_ptr);

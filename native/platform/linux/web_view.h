@@ -4,10 +4,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "bridge/assets.h"
-#include "bridge/dispatcher.h"
-#include "platform/event_loop.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/page_service.h"
 
 namespace hushwave::platform::linux_gtk {
 
@@ -19,12 +19,12 @@ struct WebViewOptions {
   bool console_to_stdout = false;
 };
 
-// The front end's web view: serves hushwave://app/ from the embedded files, carries the Command
-// bridge and the host → page channels.
-class WebView {
+// The front end's web view: carries what the page asks of the host (commands, files and
+// requests on hushwave://app/) to the page service, and runs the host's scripts in the page.
+class WebView final : public PageScripts {
  public:
-  WebView(const WebViewOptions& options, bridge::Dispatcher& dispatcher, EventLoop& loop, bridge::AssetBundle assets);
-  ~WebView();
+  WebView(const WebViewOptions& options, PageService& service);
+  ~WebView() override;
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
 
@@ -34,6 +34,7 @@ class WebView {
   void when_loaded(std::function<void()> callback);
   // Writes the visible page as PNG; calls back with an error text, empty on success.
   void snapshot_png(std::string path, std::function<void(std::string error)> done);
+  void run_script(const std::string& script) override;
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -46,13 +47,13 @@ class WebView {
   static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
 
   bool is_own_page(const char* uri) const;
-  bridge::ChannelPtr make_channel(std::uint64_t id);
-  void deliver(std::uint64_t id, const std::string& json_text);
+  void serve_file(WebKitURISchemeRequest* request, const char* path);
+  void serve_host_request(WebKitURISchemeRequest* request, const char* path);
 
   WebViewOptions options_;
-  bridge::Dispatcher& dispatcher_;
-  EventLoop& loop_;
-  bridge::AssetBundle assets_;
+  PageService& service_;
+  // Cancels body reads still running when the view goes.
+  linux_glib::GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool loaded_ = false;

@@ -6,7 +6,6 @@
 
 namespace hushwave::platform::sim {
 
-using audio::Created;
 using audio::ObjectId;
 
 SimProcessTapBackend::SimProcessTapBackend() : own_pid(static_cast<int>(getpid())) {
@@ -66,57 +65,90 @@ std::optional<ObjectId> SimProcessTapBackend::translate_pid(int pid) {
   return p ? p->object : 0;
 }
 
-Created SimProcessTapBackend::create_process_tap(const audio::TapDescription& description) {
+Result<ObjectId> SimProcessTapBackend::create_process_tap(const audio::TapDescription& description) {
+  std::lock_guard lock(mutex_);
   last_tap = description;
-  if (tap_status) return {tap_status, 0};
+  if (tap_status) return audio::status_failure(tap_status);
   auto id = next_id_++;
   taps_[id] = description.uuid;
+  peak_taps_ = std::max(peak_taps_, taps_.size());
   calls.push_back("create_tap " + std::to_string(id));
-  return {0, id};
+  return id;
 }
 
-Created SimProcessTapBackend::create_aggregate_device(const audio::AggregateDescription&) {
-  if (aggregate_status) return {aggregate_status, 0};
+Result<ObjectId> SimProcessTapBackend::create_aggregate_device(const audio::AggregateDescription&) {
+  std::lock_guard lock(mutex_);
+  if (aggregate_status) return audio::status_failure(aggregate_status);
   auto id = next_id_++;
+  aggregates_.insert(id);
   calls.push_back("create_aggregate " + std::to_string(id));
-  return {0, id};
+  return id;
 }
 
-Created SimProcessTapBackend::create_io_proc(ObjectId device, audio::IoProc proc, void* context) {
-  if (io_proc_status) return {io_proc_status, 0};
+Result<ObjectId> SimProcessTapBackend::create_io_proc(ObjectId device, audio::IoProc proc, void* context) {
+  std::lock_guard lock(mutex_);
+  if (io_proc_status) return audio::status_failure(io_proc_status);
   auto id = next_id_++;
   procs_[id] = {device, proc, context};
   calls.push_back("create_io_proc " + std::to_string(id));
-  return {0, id};
+  return id;
 }
 
-int SimProcessTapBackend::start_device(ObjectId, ObjectId io_proc) {
-  if (start_status) return start_status;
+Status SimProcessTapBackend::start_device(ObjectId, ObjectId io_proc) {
+  std::lock_guard lock(mutex_);
+  if (start_status && ++starts_ % std::max(1, refuse_every) == 0) return audio::status_failure(start_status);
   procs_[io_proc].started = true;
   calls.push_back("start " + std::to_string(io_proc));
-  return 0;
+  return {};
 }
 
 void SimProcessTapBackend::stop_device(ObjectId, ObjectId io_proc) {
+  std::lock_guard lock(mutex_);
   if (auto it = procs_.find(io_proc); it != procs_.end()) it->second.started = false;
   calls.push_back("stop " + std::to_string(io_proc));
 }
 
 void SimProcessTapBackend::destroy_io_proc(ObjectId, ObjectId io_proc) {
+  std::lock_guard lock(mutex_);
   procs_.erase(io_proc);
   calls.push_back("destroy_io_proc " + std::to_string(io_proc));
 }
 
 void SimProcessTapBackend::destroy_aggregate_device(ObjectId device) {
+  std::lock_guard lock(mutex_);
+  aggregates_.erase(device);
   calls.push_back("destroy_aggregate " + std::to_string(device));
 }
 
 void SimProcessTapBackend::destroy_process_tap(ObjectId tap) {
+  std::lock_guard lock(mutex_);
   taps_.erase(tap);
   calls.push_back("destroy_tap " + std::to_string(tap));
 }
 
+int SimProcessTapBackend::live_taps() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(taps_.size());
+}
+
+int SimProcessTapBackend::peak_taps() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(peak_taps_);
+}
+
+int SimProcessTapBackend::live_aggregates() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(aggregates_.size());
+}
+
+int SimProcessTapBackend::live_io_procs() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(procs_.size());
+}
+
 bool SimProcessTapBackend::cycle(const audio::IoBufferList* input) {
+  // Held across the call: destroying the procedure waits for a cycle in progress.
+  std::lock_guard lock(mutex_);
   for (auto& [id, proc] : procs_) {
     if (!proc.started) continue;
     float out_samples[8] = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -128,11 +160,11 @@ bool SimProcessTapBackend::cycle(const audio::IoBufferList* input) {
   return false;
 }
 
-audio::Result<std::vector<audio::OutputDevice>> SimOutputHost::devices() {
-  if (enumerate_error) return audio::Result<std::vector<audio::OutputDevice>>::fail(*enumerate_error);
+Result<std::vector<audio::OutputDevice>> SimOutputHost::devices() {
+  if (enumerate_error) return Failure{*enumerate_error};
   std::vector<audio::OutputDevice> list;
   for (const auto& d : devices_list) list.push_back(d.device);
-  return audio::Result<std::vector<audio::OutputDevice>>::ok(std::move(list));
+  return list;
 }
 
 std::optional<audio::OutputDevice> SimOutputHost::default_device() {
@@ -142,21 +174,21 @@ std::optional<audio::OutputDevice> SimOutputHost::default_device() {
   return std::nullopt;
 }
 
-audio::Result<audio::StreamConfig> SimOutputHost::default_config(const audio::OutputDevice& device) {
+Result<audio::StreamConfig> SimOutputHost::default_config(const audio::OutputDevice& device) {
   for (const auto& d : devices_list) {
     if (d.device.handle == device.handle) return d.config;
   }
-  return audio::Result<audio::StreamConfig>::fail("no such device");
+  return Failure{"no such device"};
 }
 
-audio::Result<std::unique_ptr<audio::OutputStream>> SimOutputHost::build_stream(const audio::OutputDevice&,
-                                                                                const audio::StreamConfig& config,
-                                                                                audio::DataCallback data,
-                                                                                audio::ErrorCallback error) {
-  using R = audio::Result<std::unique_ptr<audio::OutputStream>>;
-  if (build_error) return R::fail(*build_error);
+Result<std::unique_ptr<audio::OutputStream>> SimOutputHost::build_stream(const audio::OutputDevice&,
+                                                                         const audio::StreamConfig& config,
+                                                                         audio::DataCallback data,
+                                                                         audio::ErrorCallback error) {
+  if (build_error) return Failure{*build_error};
   ++streams_built;
-  return R::ok(std::make_unique<SimOutputStream>(*this, config, std::move(data), std::move(error)));
+  return std::unique_ptr<audio::OutputStream>(
+      std::make_unique<SimOutputStream>(*this, config, std::move(data), std::move(error)));
 }
 
 SimOutputStream::SimOutputStream(SimOutputHost& host, audio::StreamConfig c, audio::DataCallback data,
@@ -169,8 +201,8 @@ SimOutputStream::~SimOutputStream() {
   if (host_.stream == this) host_.stream = nullptr;
 }
 
-std::string SimOutputStream::play() {
-  if (host_.play_error) return *host_.play_error;
+Status SimOutputStream::play() {
+  if (host_.play_error) return Failure{*host_.play_error};
   playing = true;
   return {};
 }
@@ -205,17 +237,9 @@ std::vector<unsigned char> SimOutputStream::render(std::size_t samples) {
 audio::Backends make_sim_backends() {
   auto output = std::make_shared<SimOutputHost>();
   audio::OutputDevice speakers{"sim-0", "sim_speakers", "Sim Speakers"};
-  output->devices_list.push_back(
-      {speakers, audio::Result<audio::StreamConfig>::ok({48000, 2, audio::SampleFormat::F32})});
+  output->devices_list.push_back({speakers, audio::StreamConfig{48000, 2, audio::SampleFormat::F32}});
   output->default_uid = "sim_speakers";
   return {std::make_shared<SimProcessTapBackend>(), output};
 }
 
 }  // namespace hushwave::platform::sim
-
-namespace hushwave::platform::audio {
-
-// The unit-test host has no sound server: an empty process list and one simulated device.
-Backends make_backends() { return sim::make_sim_backends(); }
-
-}  // namespace hushwave::platform::audio

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 
 // An in-memory sound system for unit tests: scripted processes and devices, injectable failures
 // at every platform step, a log of tap/device calls, and IO cycles driven by the test.
+// The tap backend may be called from several threads, as the real one is; the knobs are set
+// before it is used.
 namespace hushwave::platform::sim {
 
 struct SimProcess {
@@ -34,16 +38,21 @@ class SimProcessTapBackend final : public audio::ProcessTapBackend {
   int aggregate_status = 0;
   int io_proc_status = 0;
   int start_status = 0;
+  int refuse_every = 1;  // with start_status: only every n-th device start is refused
 
-  std::vector<std::string> calls;  // "create_tap 1", "stop_device 2/3", …
+  std::vector<std::string> calls;  // "create_tap 1", "stop 2", …; read once the callers are done
   std::optional<audio::TapDescription> last_tap;
   int recoveries = 0;
 
   SimProcessTapBackend();
 
-  // Runs one IO cycle of the started device, if any. Returns whether an IO procedure ran.
+  // Runs one IO cycle of the started device, if any, as the IO thread would: never after the
+  // procedure was destroyed. Returns whether an IO procedure ran.
   bool cycle(const audio::IoBufferList* input);
-  int live_taps() const { return static_cast<int>(taps_.size()); }
+  int live_taps() const;
+  int peak_taps() const;  // the most that were alive at once
+  int live_aggregates() const;
+  int live_io_procs() const;
 
   std::string name() const override { return "sim-process-tap"; }
   std::string requirement() const override { return "Requires a running PulseAudio or PipeWire sound server."; }
@@ -61,10 +70,10 @@ class SimProcessTapBackend final : public audio::ProcessTapBackend {
   bool allocate_tap_description() override { return allocate_ok; }
   bool init_tap_description(bool, const std::vector<audio::ObjectId>&) override { return init_ok; }
   std::optional<Uuid> create_uuid() override { return uuid; }
-  audio::Created create_process_tap(const audio::TapDescription& description) override;
-  audio::Created create_aggregate_device(const audio::AggregateDescription& description) override;
-  audio::Created create_io_proc(audio::ObjectId device, audio::IoProc proc, void* context) override;
-  int start_device(audio::ObjectId device, audio::ObjectId io_proc) override;
+  Result<audio::ObjectId> create_process_tap(const audio::TapDescription& description) override;
+  Result<audio::ObjectId> create_aggregate_device(const audio::AggregateDescription& description) override;
+  Result<audio::ObjectId> create_io_proc(audio::ObjectId device, audio::IoProc proc, void* context) override;
+  Status start_device(audio::ObjectId device, audio::ObjectId io_proc) override;
   void stop_device(audio::ObjectId device, audio::ObjectId io_proc) override;
   void destroy_io_proc(audio::ObjectId device, audio::ObjectId io_proc) override;
   void destroy_aggregate_device(audio::ObjectId device) override;
@@ -76,8 +85,12 @@ class SimProcessTapBackend final : public audio::ProcessTapBackend {
   const SimProcess* find_pid(int pid) const;
 
   audio::ExclusionTables exclusions_;
+  mutable std::mutex mutex_;  // guards what follows, and `calls` and `last_tap`
   audio::ObjectId next_id_ = 100;
+  int starts_ = 0;
+  std::size_t peak_taps_ = 0;
   std::map<audio::ObjectId, std::string> taps_;
+  std::set<audio::ObjectId> aggregates_;
   struct Proc {
     audio::ObjectId device;
     audio::IoProc proc;
@@ -93,7 +106,7 @@ class SimOutputHost final : public audio::OutputHost {
  public:
   struct Device {
     audio::OutputDevice device;
-    audio::Result<audio::StreamConfig> config;
+    Result<audio::StreamConfig> config;
   };
   std::vector<Device> devices_list;
   std::optional<std::string> default_uid;
@@ -107,13 +120,12 @@ class SimOutputHost final : public audio::OutputHost {
 
   std::string backend() const override { return "sim"; }
   std::string id_prefix() const override { return "pulse"; }
-  audio::Result<std::vector<audio::OutputDevice>> devices() override;
+  Result<std::vector<audio::OutputDevice>> devices() override;
   std::optional<audio::OutputDevice> default_device() override;
-  audio::Result<audio::StreamConfig> default_config(const audio::OutputDevice& device) override;
-  audio::Result<std::unique_ptr<audio::OutputStream>> build_stream(const audio::OutputDevice& device,
-                                                                   const audio::StreamConfig& config,
-                                                                   audio::DataCallback data,
-                                                                   audio::ErrorCallback error) override;
+  Result<audio::StreamConfig> default_config(const audio::OutputDevice& device) override;
+  Result<std::unique_ptr<audio::OutputStream>> build_stream(const audio::OutputDevice& device,
+                                                            const audio::StreamConfig& config, audio::DataCallback data,
+                                                            audio::ErrorCallback error) override;
 };
 
 class SimOutputStream final : public audio::OutputStream {
@@ -121,7 +133,7 @@ class SimOutputStream final : public audio::OutputStream {
   SimOutputStream(SimOutputHost& host, audio::StreamConfig config, audio::DataCallback data,
                   audio::ErrorCallback error);
   ~SimOutputStream() override;
-  std::string play() override;
+  Status play() override;
 
   // One device cycle of `samples` samples: the raw bytes the callback wrote.
   std::vector<unsigned char> render(std::size_t samples);

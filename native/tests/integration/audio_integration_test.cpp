@@ -259,6 +259,32 @@ TEST(AudioIntegration, AKilledCaptureIsUndoneByTheNextStart) {
   EXPECT_GT(rms(record_monitor("fake_headphones", 44100, 0.3), 4410), 0.3);
 }
 
+// A stream that starts during a system capture is taken onto the tap by the host's follower,
+// which journals where it came from; after the host dies, only that journal can send it back to
+// its own sink rather than to the default.
+TEST(AudioIntegration, AStreamStartedDuringCaptureIsFollowedAndGivenBackAfterACrash) {
+  REQUIRE_SOUND_SERVER();
+  std::unique_ptr<Child> player;
+  {
+    Host host;
+    ASSERT_TRUE(host.call("start_capture", {{"channel", "$channel"}, {"targetId", "system"}})["ok"]);
+    player = play_tone("fake_headphones", 550);
+    std::string sink;
+    for (int i = 0; i < 100 && !(sink = sink_of(player->pid())).starts_with("hushwave_tap_"); ++i) {
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(sink.starts_with("hushwave_tap_")) << "followed onto the tap, found on '" << sink << "'";
+    host.child.kill(SIGKILL);
+    host.child.wait();
+  }
+  int status = 1;
+  run({HUSHWAVE_EXE, "invoke", "get_capture_status"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(tap_sinks().empty());
+  EXPECT_EQ(default_sink(), "fake_speakers");
+  EXPECT_EQ(sink_of(player->pid()), "fake_headphones");
+}
+
 class NativeOutputOnSink : public testing::TestWithParam<const char*> {};
 
 TEST_P(NativeOutputOnSink, PushedSamplesArriveExactlyOnItsMonitor) {

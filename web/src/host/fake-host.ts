@@ -1,5 +1,6 @@
 import { ChannelRegistry } from "./channel";
-import type { Channel, Host } from "./types";
+import { EventListeners } from "./events";
+import type { Channel, Host, HostEventMap, HostEventName } from "./types";
 
 export type FakeCommand = (args: Record<string, unknown>) => unknown | Promise<unknown>;
 
@@ -11,6 +12,7 @@ export class FakeHost implements Host {
   readonly calls: { name: string; args: Record<string, unknown> }[] = [];
   private readonly commands = new Map<string, FakeCommand>();
   private readonly channels = new ChannelRegistry();
+  private readonly events = new EventListeners();
 
   constructor(commands: Record<string, FakeCommand> = {}) {
     for (const [name, fn] of Object.entries(commands)) this.commands.set(name, fn);
@@ -41,5 +43,17 @@ export class FakeHost implements Host {
   /** Sends a message on a channel the page created, as the host would. */
   emit(channelId: number, message: unknown): boolean {
     return this.channels.deliver(channelId, message);
+  }
+
+  listen<E extends HostEventName>(
+    event: E,
+    handler: (payload: HostEventMap[E]) => void,
+  ): () => void {
+    return this.events.listen(event, handler);
+  }
+
+  /** Emits a host event, as the host would: its payload goes over the wire as JSON. Returns how many listeners got it. */
+  emitEvent<E extends HostEventName>(event: E, payload: HostEventMap[E]): number {
+    return this.events.deliver(event, JSON.parse(JSON.stringify(payload)));
   }
 }

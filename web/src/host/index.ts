@@ -1,7 +1,7 @@
-import type { Host } from "./types";
+import type { Host, HostEventMap, HostEventName } from "./types";
 import { createWebKitHost } from "./webkit-host";
 
-export type { Channel, Host } from "./types";
+export type { Channel, Host, HostEventMap, HostEventName } from "./types";
 
 const UNAVAILABLE = "The native host is not available.";
 
@@ -16,6 +16,8 @@ export function getHost(): Host {
       createChannel: () => {
         throw new Error(UNAVAILABLE);
       },
+      // Without a host no event ever comes; listening is harmless.
+      listen: () => () => {},
     };
   }
   return installed;
@@ -27,4 +29,11 @@ export function setHost(host: Host | null): void {
 
 export function invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T> {
   return getHost().invoke<T>(name, args);
+}
+
+export function listen<E extends HostEventName>(
+  event: E,
+  handler: (payload: HostEventMap[E]) => void,
+): () => void {
+  return getHost().listen(event, handler);
 }

@@ -1,4 +1,5 @@
 import { ChannelRegistry } from "./channel";
+import { EventListeners } from "./events";
 import type { Host } from "./types";
 
 interface IpcHandler {
@@ -10,6 +11,8 @@ declare global {
     webkit?: { messageHandlers?: { ipc?: IpcHandler } };
     /** Called by the host, in order, for every message on a page-created channel. */
     __hushwaveChannel?: (id: number, message: unknown) => void;
+    /** Called by the host, in order, for every event it emits. */
+    __hushwaveEvent?: (event: string, payload: unknown) => void;
   }
 }
 
@@ -26,6 +29,10 @@ export function createWebKitHost(target: Window = window): Host | null {
   target.__hushwaveChannel = (id, message) => {
     channels.deliver(id, message);
   };
+  const events = new EventListeners();
+  target.__hushwaveEvent = (event, payload) => {
+    events.deliver(event, payload);
+  };
   return {
     async invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
       // Channels serialise through toJSON; a round trip also drops undefined fields.
@@ -39,5 +46,6 @@ export function createWebKitHost(target: Window = window): Host | null {
       return JSON.parse(String(reply)) as T;
     },
     createChannel: (onmessage) => channels.create(onmessage),
+    listen: (event, handler) => events.listen(event, handler),
   };
 }

@@ -1,5 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { FakeHost } from "../../src/host/fake-host";
+import type { Host } from "../../src/host/types";
 import { createWebKitHost } from "../../src/host/webkit-host";
 
 describe("host bridge clients", () => {
@@ -49,4 +50,74 @@ describe("host bridge clients", () => {
     fakeWindow.__hushwaveChannel?.(channel.id, "hello");
     expect(got).toEqual(["hello"]);
   });
+});
+
+describe("host events", () => {
+  type Emit = (event: string, payload: unknown) => void;
+  const progress = (requestId: string, value: number) => ({
+    requestId,
+    route: "echo",
+    progress: value,
+  });
+
+  function webkitHost(): { host: Host; emit: Emit } {
+    const fakeWindow = {
+      webkit: { messageHandlers: { ipc: { postMessage: async () => "null" } } },
+    } as unknown as Window;
+    const host = createWebKitHost(fakeWindow);
+    if (!host) throw new Error("no webkit host");
+    // As the host's script does: window.__hushwaveEvent(name, payload).
+    return { host, emit: (event, payload) => fakeWindow.__hushwaveEvent?.(event, payload) };
+  }
+
+  function fakeHost(): { host: Host; emit: Emit } {
+    const host = new FakeHost();
+    return {
+      host,
+      emit: (event, payload) => host.emitEvent(event as "route-progress", payload as never),
+    };
+  }
+
+  for (const [kind, make] of [
+    ["webkit", webkitHost],
+    ["fake", fakeHost],
+  ] as const) {
+    it(`${kind} host hands each event to its listeners in order until they unlisten`, () => {
+      const { host, emit } = make();
+      const first: number[] = [];
+      const second: string[] = [];
+      const unlistenFirst = host.listen("route-progress", (p) => first.push(p.progress));
+      host.listen("route-progress", (p) => second.push(p.requestId));
+      emit("route-progress", progress("a", 0.25));
+      emit("some-other-event", { requestId: "x" });
+      emit("route-progress", progress("b", 0.5));
+      unlistenFirst();
+      unlistenFirst();
+      emit("route-progress", progress("c", 1));
+      expect(first).toEqual([0.25, 0.5]);
+      expect(second).toEqual(["a", "b", "c"]);
+    });
+
+    it(`${kind} host keeps delivering past a listener that throws or unlistens another`, () => {
+      const { host, emit } = make();
+      const seen: string[] = [];
+      const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+      let unlistenLast = () => {};
+      host.listen("route-progress", () => {
+        throw new Error("listener bug");
+      });
+      host.listen("route-progress", (p) => {
+        seen.push(`second ${p.requestId}`);
+        unlistenLast();
+      });
+      unlistenLast = host.listen("route-progress", (p) => seen.push(`last ${p.requestId}`));
+      emit("route-progress", progress("a", 1));
+      expect(seen).toEqual(["second a"]);
+      expect(errors).toHaveBeenCalledWith(
+        "[host] listener of route-progress failed:",
+        expect.any(Error),
+      );
+      errors.mockRestore();
+    });
+  }
 });

@@ -1,6 +1,6 @@
-#include "app/http_scope.h"
+#include "network/http_scope.h"
 
-namespace hushwave::app {
+namespace hushwave::network {
 namespace {
 
 bool is_loopback_literal(const std::string& host) { return host == "127.0.0.1" || host == "[::1]"; }
@@ -12,7 +12,7 @@ HttpScope::HttpScope(std::string_view config_service_url) {
     unusable_ = "Manifest refresh is disabled: no configuration service address is set";
     return;
   }
-  auto url = bridge::parse_url(config_service_url);
+  auto url = parse_url(config_service_url);
   bool usable =
       url && !url->userinfo && (url->scheme == "https" || (url->scheme == "http" && is_loopback_literal(url->host)));
   if (!usable) {
@@ -22,20 +22,20 @@ HttpScope::HttpScope(std::string_view config_service_url) {
   origin_ = std::move(url);
 }
 
-bridge::Vetted HttpScope::check(std::string_view text) const {
-  if (!origin_) return bridge::Vetted::refuse(unusable_);
+Vetted HttpScope::check(std::string_view text) const {
+  if (!origin_) return fail(unusable_);
   std::string allowed_origin = origin_->scheme + "://" + origin_->host;
   if (origin_->port) allowed_origin.append(":").append(std::to_string(*origin_->port));
-  auto refused = [&] {
-    return bridge::Vetted::refuse("The http plug-in may only fetch " + allowed_origin + "/…, not " + std::string(text));
+  auto refused = [&]() -> Vetted {
+    return fail("The http plug-in may only fetch " + allowed_origin + "/…, not " + std::string(text));
   };
-  auto url = bridge::parse_url(text);
+  auto url = parse_url(text);
   if (!url || url->userinfo) return refused();
   if (url->scheme != origin_->scheme || url->host != origin_->host ||
       url->effective_port() != origin_->effective_port()) {
     return refused();
   }
-  return bridge::Vetted::allow(url->serialize());
+  return url->serialize();
 }
 
-}  // namespace hushwave::app
+}  // namespace hushwave::network

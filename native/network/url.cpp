@@ -1,9 +1,9 @@
-#include "bridge/url.h"
+#include "network/url.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace hushwave::bridge {
+namespace hushwave::network {
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -163,4 +163,4 @@ std::optional<std::string> percent_decode(std::string_view text, bool plus_is_sp
   return out;
 }
 
-}  // namespace hushwave::bridge
+}  // namespace hushwave::network

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "app/http_scope.h"
+#include <chrono>
+
 #include "bridge/dispatcher.h"
+#include "network/http_scope.h"
 #include "platform/http_client.h"
 
-namespace hushwave::app {
+namespace hushwave::network {
 
 // The whole request, redirects included, is abandoned after this long.
 inline constexpr std::chrono::milliseconds kHttpFetchTimeout{8000};
@@ -13,4 +15,4 @@ inline constexpr std::chrono::milliseconds kHttpFetchTimeout{8000};
 // answered asynchronously. `client` may be null (builds without a network backend).
 void register_http_plugin(bridge::Dispatcher& dispatcher, platform::HttpClient* client, HttpScope scope);
 
-}  // namespace hushwave::app
+}  // namespace hushwave::network

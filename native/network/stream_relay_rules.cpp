@@ -1,6 +1,6 @@
-#include "bridge/stream_relay_rules.h"
+#include "network/stream_relay_rules.h"
 
-namespace hushwave::bridge {
+namespace hushwave::network {
 
 std::string relay_base_url(int port, std::string_view token) {
   return "http://127.0.0.1:" + std::to_string(port) + "/" + std::string(token) + "/stream?url=";
@@ -8,11 +8,11 @@ std::string relay_base_url(int port, std::string_view token) {
 
 Vetted vet_relay_upstream(std::string_view text) {
   auto url = parse_url(text);
-  if (!url) return Vetted::refuse("Not a valid http or https address");
+  if (!url) return fail("Not a valid http or https address");
   if (url->scheme != "http" && url->scheme != "https") {
-    return Vetted::refuse("Only http and https streams can be relayed, not " + url->scheme + ":");
+    return fail("Only http and https streams can be relayed, not " + url->scheme + ":");
   }
-  return Vetted::allow(url->serialize());
+  return url->serialize();
 }
 
 bool same_secret(std::string_view a, std::string_view b) {
@@ -22,8 +22,8 @@ bool same_secret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-RelayRoute route_relay_request(std::string_view method, std::string_view path, std::optional<std::string_view> query,
-                               std::string_view token) {
+platform::RelayRoute route_relay_request(std::string_view method, std::string_view path,
+                                         std::optional<std::string_view> query, std::string_view token) {
   // The token is checked first so that nothing about the relay shows without it.
   constexpr std::string_view kSuffix = "/stream";
   if (token.empty() || path.size() != 1 + token.size() + kSuffix.size() || path.front() != '/' ||
@@ -50,8 +50,10 @@ RelayRoute route_relay_request(std::string_view method, std::string_view path, s
   }
   if (!url || url->empty()) return {400, {}, "Missing url parameter"};
   auto vetted = vet_relay_upstream(*url);
-  if (!vetted.allowed()) return {400, {}, vetted.refusal};
-  return {0, vetted.url, {}};
+  if (!vetted) return {400, {}, vetted.error()};
+  return {0, std::move(vetted).value(), {}};
 }
 
-}  // namespace hushwave::bridge
+platform::RelayRules relay_rules() { return {route_relay_request, vet_relay_upstream}; }
+
+}  // namespace hushwave::network

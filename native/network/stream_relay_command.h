@@ -3,10 +3,10 @@
 #include "bridge/dispatcher.h"
 #include "platform/stream_relay.h"
 
-namespace hushwave::app {
+namespace hushwave::network {
 
 // get_stream_relay → {baseUrl}: the front end plays baseUrl + encodeURIComponent(streamUrl).
-// Starts the relay on first call. `relay` may be null (builds without a network backend).
+// Starts the relay on first call. `relay` may be null (no network backend on this platform).
 void register_stream_relay_command(bridge::Dispatcher& dispatcher, platform::StreamRelay* relay);
 
-}  // namespace hushwave::app
+}  // namespace hushwave::network

@@ -1,10 +1,10 @@
-#include "app/http_plugin.h"
+#include "network/http_plugin.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-namespace hushwave::app {
+namespace hushwave::network {
 namespace {
 
 using namespace std::string_view_literals;
@@ -87,8 +87,8 @@ void register_http_plugin(bridge::Dispatcher& dispatcher, platform::HttpClient* 
           return;
         }
         auto vetted = scope.check(url);
-        if (!vetted.allowed()) {
-          respond(bridge::Reply::failure(vetted.refusal));
+        if (!vetted) {
+          respond(bridge::Reply::failure(vetted.error()));
           return;
         }
         if (!client) {
@@ -100,16 +100,16 @@ void register_http_plugin(bridge::Dispatcher& dispatcher, platform::HttpClient* 
         set_header(headers, "Cache-Control", "no-cache");
         set_header(headers, "Pragma", "no-cache");
 
-        platform::HttpRequest request{vetted.url, std::move(headers), kHttpFetchTimeout,
+        platform::HttpRequest request{std::move(vetted).value(), std::move(headers), kHttpFetchTimeout,
                                       [scope](std::string_view target) { return scope.check(target); }};
         client->fetch(std::move(request), [respond](platform::HttpResult result) {
-          if (!result.response) {
-            respond(bridge::Reply::failure(result.error));
+          if (!result) {
+            respond(bridge::Reply::failure(result.error()));
           } else {
-            respond(bridge::Reply::success(response_json(*result.response)));
+            respond(bridge::Reply::success(response_json(*result)));
           }
         });
       });
 }
 
-}  // namespace hushwave::app
+}  // namespace hushwave::network

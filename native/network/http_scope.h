@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/url.h"
+#include "network/url.h"
 
-namespace hushwave::app {
+namespace hushwave::network {
 
 // Where the http plug-in may go: HTTPS on the configuration service's host and port, any path.
 // Plain http is allowed only when the service address itself is a loopback IP literal (the
@@ -15,11 +15,11 @@ class HttpScope {
  public:
   explicit HttpScope(std::string_view config_service_url);
 
-  bridge::Vetted check(std::string_view url) const;
+  Vetted check(std::string_view url) const;
 
  private:
-  std::optional<bridge::Url> origin_;
+  std::optional<Url> origin_;
   std::string unusable_;  // why nothing is allowed, when origin_ is empty
 };
 
-}  // namespace hushwave::app
+}  // namespace hushwave::network

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace hushwave::bridge {
+#include "base/result.h"
+
+namespace hushwave::network {
 
 // An absolute http(s)-style address split by RFC 3986. The parser is strict where a lax one
 // would let two parsers disagree about where a request goes: the authority may hold only
@@ -26,17 +27,9 @@ struct Url {
 std::optional<Url> parse_url(std::string_view text);
 
 // An address a request may go to, in the normalised form to send, or why it may not.
-struct Vetted {
-  std::string url;
-  std::string refusal;
-
-  bool allowed() const { return refusal.empty(); }
-  static Vetted allow(std::string url) { return {std::move(url), {}}; }
-  static Vetted refuse(std::string why) { return {{}, std::move(why)}; }
-};
-using UrlVetter = std::function<Vetted(std::string_view url)>;
+using Vetted = Result<std::string>;
 
 // Decodes %XX escapes (and "+" as a space, as in form data); nullopt for a broken escape.
 std::optional<std::string> percent_decode(std::string_view text, bool plus_is_space);
 
-}  // namespace hushwave::bridge
+}  // namespace hushwave::network

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "bridge/host_events.h"
+#include "bridge/registration_freeze.h"
+#include "bridge/worker_pool.h"
+#include "platform/event_loop.h"
+#include "platform/page_service.h"
+
+namespace hushwave::bridge {
+
+using Bytes = std::vector<std::uint8_t>;
+// A handler's progress, 0 to 1. Reaches the page as "route-progress" events when the request
+// carries a `requestId` in its query.
+using Progress = std::function<void(double fraction)>;
+// Turns the request body into the response body, on a worker thread. A Failure answers 400
+// with its text.
+using RouteHandler = std::function<Result<Bytes>(const Bytes& body, const Progress& progress)>;
+
+struct RouteOptions {
+  std::size_t max_body_bytes;
+  std::string content_type = "application/octet-stream";
+};
+
+// Binary exchanges JSON would bloat: POST hushwave://app/_host/<name> with the data as the body.
+class BinaryRoutes {
+ public:
+  static constexpr std::string_view kPrefix = "/_host/";
+
+  BinaryRoutes(platform::EventLoop& loop, WorkerPool& pool, HostEvents& events);
+
+  // Before the first request only.
+  void add_route(std::string name, RouteOptions options, RouteHandler handler);
+
+  // One past the body size the route accepts (0 for no route), so an oversized body shows.
+  std::size_t body_read_limit(std::string_view path) const;
+  // Call on the main loop. `respond` runs there once, after this returns.
+  void serve(platform::PageRequest request, std::function<void(platform::PageResponse)> respond);
+
+ private:
+  struct Route {
+    RouteOptions options;
+    RouteHandler handler;
+  };
+  const Route* find(std::string_view path) const;
+  void answer_later(std::function<void(platform::PageResponse)> respond, platform::PageResponse response);
+
+  platform::EventLoop& loop_;
+  WorkerPool& pool_;
+  HostEvents& events_;
+  std::map<std::string, Route, std::less<>> routes_;
+  RegistrationFreeze freeze_;
+};
+
+}  // namespace hushwave::bridge

@@ -1,0 +1,20 @@
+#include "platform/sim/sim_services.h"
+
+#include "platform/sim/sim_audio.h"
+#include "platform/sim/sim_line_input.h"
+#include "platform/sim/sim_url_opener.h"
+
+namespace hushwave::platform::sim {
+
+Services make_sim_services(EventLoop& loop) {
+  Services services;
+  auto capture = std::make_shared<SimProcessTapBackend>();
+  services.process.pid = capture->own_pid;
+  services.capture = std::move(capture);
+  services.output = make_sim_backends().output;
+  services.standard_input = std::make_shared<SimLineInput>(loop, "");
+  services.url_opener = std::make_shared<SimUrlOpener>();
+  return services;
+}
+
+}  // namespace hushwave::platform::sim
