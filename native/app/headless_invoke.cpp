@@ -8,6 +8,8 @@
 #include <memory>
 #include <ostream>
 
+#include "bridge/request.h"
+
 namespace hushwave::app {
 namespace {
 
@@ -139,7 +141,7 @@ Result<InvokeOptions> parse_invoke_options(const std::vector<std::string>& words
         std::size_t used = 0;
         options.keep_alive_seconds = std::stod(words[i + 1], &used);
         if (used != words[i + 1].size() || !std::isfinite(options.keep_alive_seconds) ||
-            options.keep_alive_seconds < 0) {
+            options.keep_alive_seconds < 0 || options.keep_alive_seconds > kMaxKeepAliveSeconds) {
           return fail(kUsage);
         }
       } catch (const std::exception&) {
@@ -162,6 +164,10 @@ int run_headless_invoke(const InvokeOptions& options, bridge::Dispatcher& dispat
   session->line_mode = !options.command;
 
   if (options.command) {
+    if (bridge::nested_deeper_than(options.args_json, bridge::kMaxJsonDepth)) {
+      err << "Invalid JSON arguments: nested deeper than " << bridge::kMaxJsonDepth << " levels\n";
+      return 2;
+    }
     Json args = Json::parse(options.args_json, nullptr, false);
     if (args.is_discarded()) {
       err << "Invalid JSON arguments: " << options.args_json << '\n';

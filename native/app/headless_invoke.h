@@ -12,6 +12,9 @@
 
 namespace hushwave::app {
 
+// The longest --for: far past any real run, and well inside what the loop's timers hold.
+inline constexpr double kMaxKeepAliveSeconds = 365.0 * 24 * 60 * 60;
+
 struct InvokeOptions {
   std::optional<std::string> command;  // none: read {"cmd","args"} lines from the input
   std::string args_json = "{}";

@@ -6,14 +6,17 @@
 #include "app/headless_invoke.h"
 #include "app/host_commands.h"
 #include "app/permissions.h"
+#include "app/restore_on_termination.h"
 #include "bridge/binary_routes.h"
 #include "bridge/dispatcher.h"
 #include "bridge/echo_route.h"
 #include "bridge/embedded_assets.h"
 #include "bridge/host_events.h"
 #include "bridge/page_server.h"
+#include "platform/linux/glib_termination_signals.h"
 #include "platform/linux/host_runtime.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/open_file_limit.h"
 
 namespace {
 
@@ -29,8 +32,13 @@ struct Host {
   bridge::Dispatcher dispatcher{*loop, pool, app::main_window_may_call};
   bridge::HostEvents events{*loop, bridge::host_event_registry()};
   bridge::BinaryRoutes routes{*loop, pool, events};
+  // Last, so it stops catching before what its handler touches goes.
+  std::unique_ptr<platform::TerminationSignals> signals = platform::linux_glib::make_termination_signals();
 
-  Host() { app::register_host_commands(dispatcher, *loop, services, state, app::load_deployment_settings()); }
+  Host() {
+    app::register_host_commands(dispatcher, *loop, services, state, app::load_deployment_settings());
+    app::restore_on_termination(*signals, state, *loop);
+  }
 };
 
 constexpr const char* kHelp =
@@ -52,6 +60,8 @@ int run_invoke(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto raised = platform::linux_host::raise_open_file_limit(); !raised)
+    std::cerr << "[host] " << raised.error() << '\n';
   const app::AppConfig& config = app::app_config();
   std::vector<std::string> words(argv + 1, argv + argc);
   if (!words.empty() && words[0] == "invoke") return run_invoke({words.begin() + 1, words.end()});

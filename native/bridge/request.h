@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,14 @@ struct Request {
   std::string cmd;
   Json args;
 };
+
+// Arrays and objects nest at most this deep in a request or in arguments. Copying, comparing and
+// printing a JSON value recurse once per level, so deeper input is refused before it is parsed.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+// Whether `text` opens more than `limit` arrays and objects inside each other (brackets inside
+// strings do not count). Linear and allocation-free, for any bytes.
+bool nested_deeper_than(std::string_view text, std::size_t limit);
 
 // Parses a request from its JSON text or value; an error text for anything malformed.
 Result<Request> parse_request_text(std::string_view text);

@@ -101,6 +101,7 @@ Status CaptureState::start(bridge::ChannelPtr channel, std::optional<std::string
     if (!parsed) return Failure{"Invalid target: " + target};
     object = *parsed;
   }
+  if (auto ready = backend_->ready_for_tap(); !ready) return ready;
   auto description = describe_tap(per_process, object);
   if (!description) return Failure{description.error()};
   auto session = open_session(std::move(channel), *description);
@@ -158,6 +159,8 @@ Result<CaptureSession> CaptureState::open_session(bridge::ChannelPtr channel,
   CaptureSession session;
   auto tap = backend->create_process_tap(description);
   if (!tap) {
+    // Another host that took a tap at the same moment is refused in words, not as a status.
+    if (auto ready = backend->ready_for_tap(); !ready) return Failure{ready.error()};
     return Failure{"AudioHardwareCreateProcessTap failed: " + tap.error() + ". " + backend->requirement()};
   }
   session.tap = Held(DestroyTap{backend, *tap});

@@ -101,13 +101,22 @@ void register_http_plugin(bridge::Dispatcher& dispatcher, platform::HttpClient* 
         set_header(headers, "Pragma", "no-cache");
 
         platform::HttpRequest request{std::move(vetted).value(), std::move(headers), kHttpFetchTimeout,
-                                      [scope](std::string_view target) { return scope.check(target); }};
-        client->fetch(std::move(request), [respond](platform::HttpResult result) {
+                                      [scope](std::string_view target) { return scope.check(target); }, kHttpBodyLimit};
+        auto deadline = std::chrono::steady_clock::now() + kHttpFetchTimeout;
+        auto url_text = request.url;
+        client->fetch(std::move(request), [respond, url = std::move(url_text), deadline](platform::HttpResult result) {
           if (!result) {
             respond(bridge::Reply::failure(result.error()));
-          } else {
-            respond(bridge::Reply::success(response_json(*result)));
+            return;
           }
+          auto reply = response_json(*result);
+          // The limit covers the whole answer, building it included, not only the transfer.
+          if (std::chrono::steady_clock::now() > deadline) {
+            respond(bridge::Reply::failure("The request to " + url + " timed out after " +
+                                           std::to_string(kHttpFetchTimeout.count()) + " ms"));
+            return;
+          }
+          respond(bridge::Reply::success(std::move(reply)));
         });
       });
 }

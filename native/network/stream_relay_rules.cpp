@@ -1,5 +1,7 @@
 #include "network/stream_relay_rules.h"
 
+#include "network/address_rules.h"
+
 namespace hushwave::network {
 
 std::string relay_base_url(int port, std::string_view token) {
@@ -54,6 +56,6 @@ platform::RelayRoute route_relay_request(std::string_view method, std::string_vi
   return {0, std::move(vetted).value(), {}};
 }
 
-platform::RelayRules relay_rules() { return {route_relay_request, vet_relay_upstream}; }
+platform::RelayRules relay_rules() { return {route_relay_request, vet_relay_upstream, vet_relay_address}; }
 
 }  // namespace hushwave::network

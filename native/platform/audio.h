@@ -95,6 +95,9 @@ class ProcessTapBackend {
   };
   virtual std::optional<Uuid> create_uuid() = 0;
 
+  // Whether a tap may be taken now (e.g. no other live Hushwave is capturing); a refusal's text
+  // is shown as it is.
+  virtual Status ready_for_tap() { return {}; }
   // Each gives the new object's id, or a status_failure.
   virtual Result<ObjectId> create_process_tap(const TapDescription& description) = 0;
   virtual Result<ObjectId> create_aggregate_device(const AggregateDescription& description) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@ struct HttpRequest {
   HttpHeaders headers;
   std::chrono::milliseconds timeout{0};  // the whole request, redirects included; 0: none
   UrlVetter vet_redirect;
+  // A longer body ends the request, unread, with "The answer from URL is larger than …"; 0: none.
+  std::size_t body_limit = 0;
 };
 
 struct HttpResponse {

@@ -140,6 +140,20 @@ TEST(CaptureEngine, EveryFailingStepGivesItsTextAndReleasesWhatItMade) {
        [](auto& b) { b.tap_status = -7; },
        "AudioHardwareCreateProcessTap failed: OSStatus -7. Requires a running PulseAudio or PipeWire sound server.",
        {}},
+      {"refused before the tap",
+       "system",
+       [](auto& b) { b.refusal = "Another Hushwave is already capturing audio."; },
+       "Another Hushwave is already capturing audio.",
+       {}},
+      {"refused as the tap is taken",
+       std::nullopt,
+       [](auto& b) {
+         b.refusal = "Another Hushwave is already capturing audio.";
+         b.ready_before_refusal = 1;
+         b.tap_status = -7;
+       },
+       "Another Hushwave is already capturing audio.",
+       {}},
       {"aggregate",
        std::nullopt,
        [](auto& b) { b.aggregate_status = 6; },

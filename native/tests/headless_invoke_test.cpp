@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "platform/sim/sim_line_input.h"
@@ -91,6 +92,33 @@ TEST(HeadlessInvoke, UsageErrors) {
   EXPECT_DOUBLE_EQ(ok.keep_alive_seconds, 2.5);
 }
 
+// Up to a year is kept as given (the loop waits past its timers' 2^32 ms in slices); anything
+// longer or not a number is bad usage rather than a wait that wraps round to nothing.
+TEST(HeadlessInvoke, ForTakesUpToAYear) {
+  struct Case {
+    const char* value;
+    std::optional<double> seconds;  // none: the usage text
+  };
+  for (const auto& [value, seconds] : std::vector<Case>{{"0", 0.0},
+                                                        {"4294967.3", 4294967.3},
+                                                        {"31536000", 31536000.0},
+                                                        {"31536000.5", std::nullopt},
+                                                        {"1e300", std::nullopt},
+                                                        {"1e400", std::nullopt},
+                                                        {"inf", std::nullopt},
+                                                        {"nan", std::nullopt},
+                                                        {"-0.001", std::nullopt}}) {
+    auto parsed = parse_invoke_options({"a", "--for", value});
+    if (seconds) {
+      ASSERT_TRUE(parsed) << value << ": " << parsed.error();
+      EXPECT_DOUBLE_EQ(parsed->keep_alive_seconds, *seconds) << value;
+    } else {
+      ASSERT_FALSE(parsed) << value;
+      EXPECT_TRUE(parsed.error().starts_with("usage: hushwave invoke")) << value << ": " << parsed.error();
+    }
+  }
+}
+
 TEST(HeadlessInvoke, NothingReachesTheRunAfterItReturns) {
   hushwave::testing::TestHost host;
   auto options = parse_invoke_options({}).value();
@@ -104,4 +132,28 @@ TEST(HeadlessInvoke, NothingReachesTheRunAfterItReturns) {
   host.loop.run_until_idle();  // what the run left queued: replies and lines
   EXPECT_EQ(out.str(), printed);
   EXPECT_EQ(lines(printed).front(), (Json{{"cmd", "plugin:process|exit"}, {"ok", true}, {"value", nullptr}}));
+}
+
+TEST(HeadlessInvoke, InputNestedTooDeeplyIsRefusedInBothModes) {
+  hushwave::testing::TestHost host;
+  auto arrays = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  // Arguments: the object of the request counts as the first level.
+  auto deep_args = "{\"a\":" + arrays(100000) + "}";
+  auto one_command = invoke(host, {"detach_window", deep_args});
+  EXPECT_EQ(one_command.code, 2);
+  EXPECT_EQ(one_command.err, "Invalid JSON arguments: nested deeper than 256 levels\n");
+  EXPECT_EQ(invoke(host, {"detach_window", "{\"a\":" + arrays(255) + "}"}).code, 0);
+
+  auto run =
+      invoke(host, {},
+             "{\"cmd\":\"detach_window\",\"args\":{\"a\":" + arrays(254) + "}}\n" +
+                 "{\"cmd\":\"detach_window\",\"args\":{\"a\":" + arrays(255) + "}}\n" +
+                 "{\"cmd\":\"detach_window\",\"args\":" + deep_args + "}\n" + "{\"cmd\":\"is_window_detached\"}\n");
+  auto out = lines(run.out);
+  ASSERT_EQ(out.size(), 4u) << run.out.substr(0, 500);
+  EXPECT_EQ(out[0]["ok"], true);
+  const Json refused{{"cmd", ""}, {"ok", false}, {"error", "Invalid request: nested deeper than 256 levels"}};
+  EXPECT_EQ(out[1], refused);
+  EXPECT_EQ(out[2], refused);
+  EXPECT_EQ(out[3]["value"], true);
 }

@@ -1,16 +1,19 @@
 // The real libsoup client and relay on the GLib default main context, as under `hushwave invoke`,
 // against loopback servers run by the test itself.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -21,8 +24,10 @@
 
 #include "app/permissions.h"
 #include "bridge/dispatcher.h"
+#include "network/address_rules.h"
 #include "network/http_plugin.h"
 #include "network/stream_relay_command.h"
+#include "network/stream_relay_rules.h"
 #include "platform/linux/glib_event_loop.h"
 #include "platform/linux/network.h"
 
@@ -75,10 +80,11 @@ class TestServer {
  public:
   using Handler = std::function<void(const Request&, int fd)>;
 
-  TestServer() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit TestServer(std::string address = "127.0.0.1")
+      : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), address_(std::move(address)) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, address_.c_str(), &addr.sin_addr);
     int one = 1;
     ::setsockopt(listener_.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(listener_.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_.fd, 16) != 0) {
@@ -100,7 +106,7 @@ class TestServer {
 
   void on(const std::string& path, Handler handler) { handlers_[path] = std::move(handler); }
   int port() const { return port_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const { return "http://" + address_ + ":" + std::to_string(port_) + path; }
   bool stopping() const { return stopping_; }
 
   std::optional<Request> last(const std::string& path) {
@@ -156,6 +162,7 @@ class TestServer {
   }
 
   Fd listener_;
+  std::string address_;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::map<std::string, Handler> handlers_;
@@ -235,9 +242,10 @@ struct NetHost {
   hushwave::bridge::WorkerPool pool{1};
   hushwave::bridge::Dispatcher dispatcher{loop, pool, hushwave::app::main_window_may_call};
   std::unique_ptr<hushwave::platform::HttpClient> http = hushwave::platform::linux_soup::make_http_client();
-  std::unique_ptr<hushwave::platform::StreamRelay> relay = hushwave::platform::linux_soup::make_stream_relay();
+  std::unique_ptr<hushwave::platform::StreamRelay> relay;
 
-  explicit NetHost(const std::string& config_url) {
+  explicit NetHost(const std::string& config_url, hushwave::platform::RelayLimits limits = {})
+      : relay(hushwave::platform::linux_soup::make_stream_relay(limits)) {
     hushwave::network::register_http_plugin(dispatcher, http.get(), hushwave::network::HttpScope(config_url));
     hushwave::network::register_stream_relay_command(dispatcher, relay.get());
   }
@@ -270,6 +278,59 @@ struct NetHost {
     return reply.value["baseUrl"].get<std::string>();
   }
 };
+
+// A connection to the relay's port, made off the loop.
+Fd connect_to(int port) {
+  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+  return fd;
+}
+
+int relay_port(const std::string& base) { return std::stoi(base.substr(base.find(':', 5) + 1)); }
+
+// Reads one response with a Content-Length body; its head, or "" when the peer closed first.
+std::string read_response(int fd) {
+  std::string data;
+  char buf[4096];
+  for (;;) {
+    auto end = data.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      std::smatch m;
+      std::string head = data.substr(0, end);
+      std::size_t length = 0;
+      if (std::regex_search(head, m, std::regex("Content-Length: (\\d+)", std::regex::icase)))
+        length = std::stoul(m[1]);
+      if (data.size() >= end + 4 + length) return head;
+    }
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return {};
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// Reads at least `bytes` more from a streamed response; false when it stopped first.
+bool keeps_streaming(int fd, std::size_t bytes) {
+  char buf[16384];
+  std::size_t got = 0;
+  while (got < bytes) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int open_descriptors() {
+  int count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  while (auto* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+  ::closedir(dir);
+  return count - 1;  // the directory itself
+}
 
 const char* kManifest = R"({"version":7,"stations":[{"id":"loopback","name":"Loopback FM"}]})";
 
@@ -422,13 +483,177 @@ TEST(StreamRelayIntegration, RefusesEverythingButTheTokenAndHttpUpstreams) {
   EXPECT_FALSE(server.last("/etc/passwd"));
 }
 
+TEST(StreamRelayIntegration, ClosedKeepAliveConnectionsLeaveNoDescriptorBehind) {
+  NetHost host("");
+  const int port = relay_port(host.relay_base());
+  const int before = open_descriptors();
+  const int requests = 2000;
+  auto answered = host.off_loop([&] {
+    int count = 0;
+    for (int i = 0; i < requests; ++i) {
+      auto fd = connect_to(port);
+      send_all(fd.fd, "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");  // keep-alive, then hang up
+      count += read_response(fd.fd).starts_with("HTTP/1.1 404");
+    }
+    return count;
+  });
+  EXPECT_EQ(answered, requests);
+  // The relay sees the hang-ups on its loop: wait for them to settle.
+  auto after = host.off_loop([&] {
+    for (int i = 0; i < 200 && open_descriptors() > before + 8; ++i) std::this_thread::sleep_for(25ms);
+    return open_descriptors();
+  });
+  std::cout << "[relay] open descriptors before " << before << ", after " << requests << " requests " << after << "\n";
+  EXPECT_LE(after, before + 8);
+}
+
+TEST(StreamRelayIntegration, ShutsSilentAndSlowClientsButNeverAStreamInProgress) {
+  TestServer server;
+  std::atomic<bool> upstream_gone{false};
+  server.on("/live", [&](const Request&, int fd) {
+    if (!send_all(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n")) return;
+    std::string chunk(8192, '\x55');
+    while (!server.stopping() && send_all(fd, chunk)) std::this_thread::sleep_for(2ms);
+    upstream_gone = true;
+  });
+  server.on("/never", [&](const Request&, int fd) {  // accepts the request, never answers
+    while (!server.stopping() && !peer_closed_within(fd, 100ms)) {
+    }
+  });
+  NetHost host("", {.max_connections = 64, .idle_timeout = 300ms});
+  auto base = host.relay_base();
+  const int port = relay_port(base);
+
+  auto outcome = host.off_loop([&] {
+    auto stream = connect_to(port);
+    auto path = base.substr(base.find('/', 7)) + encode_component(server.url("/live"));
+    send_all(stream.fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    bool streaming = keeps_streaming(stream.fd, 16384);
+
+    auto silent = connect_to(port);
+    auto slow = connect_to(port);
+    send_all(slow.fd, "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n");  // the head never ends
+    auto waiting = connect_to(port);
+    auto never = base.substr(base.find('/', 7)) + encode_component(server.url("/never"));
+    send_all(waiting.fd, "GET " + never + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+
+    std::vector<std::string> held;
+    if (!peer_closed_within(silent.fd, 10s)) held.push_back("silent");
+    if (!peer_closed_within(slow.fd, 10s)) held.push_back("slow");
+    if (!peer_closed_within(waiting.fd, 10s)) held.push_back("waiting for upstream");
+    // The stream started before those three and outlived their timeout.
+    if (!streaming || !keeps_streaming(stream.fd, 256 * 1024)) held.push_back("stream cut");
+    return held;
+  });
+  EXPECT_TRUE(outcome.empty()) << ::testing::PrintToString(outcome);
+  // Let the relay wind the stream down before it goes.
+  host.off_loop([&] {
+    for (int i = 0; i < 200 && !upstream_gone; ++i) std::this_thread::sleep_for(25ms);
+    return 0;
+  });
+}
+
+TEST(StreamRelayIntegration, RefusesConnectionsOverTheCapWhileEarlierOnesLive) {
+  NetHost host("", {.max_connections = 4, .idle_timeout = 60s});
+  const int port = relay_port(host.relay_base());
+  auto outcome = host.off_loop([&] {
+    std::vector<Fd> earlier;
+    for (int i = 0; i < 4; ++i) earlier.push_back(connect_to(port));
+    auto over = connect_to(port);
+    std::vector<std::string> faults;
+    if (!peer_closed_within(over.fd, 10s)) faults.push_back("over the cap, still open");
+    for (auto& fd : earlier) {
+      send_all(fd.fd, "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+      if (!read_response(fd.fd).starts_with("HTTP/1.1 404")) faults.push_back("an earlier one went unanswered");
+    }
+    // Those were answered and closed: room again.
+    bool served_again = false;
+    for (int i = 0; i < 200 && !served_again; ++i) {
+      auto fd = connect_to(port);
+      send_all(fd.fd, "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+      served_again = read_response(fd.fd).starts_with("HTTP/1.1 404");
+      if (!served_again) std::this_thread::sleep_for(25ms);
+    }
+    if (!served_again) faults.push_back("no room after the earlier ones closed");
+    return faults;
+  });
+  EXPECT_TRUE(outcome.empty()) << ::testing::PrintToString(outcome);
+}
+
+// With the real rules the exception is only for a station written as a loopback literal, so a
+// name that resolves to loopback is refused: the address is checked, not the name.
+TEST(StreamRelayIntegration, RefusesLocalAddressesUnlessTheStationIsALoopbackLiteral) {
+  TestServer server;
+  server.on("/finite", [](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/ogg\r\nContent-Length: 12\r\n\r\nhello stream");
+  });
+  const std::string by_name = "http://localhost:" + std::to_string(server.port());
+  server.on("/to-name", [&](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 302 Found\r\nLocation: " + by_name + "/finite\r\n\r\n");
+  });
+  NetHost host("");
+  auto base = host.relay_base();
+  const std::string refusal = "The stream's address is a local or private network address";
+
+  for (const auto& station :
+       {by_name + "/finite", "http://[::ffff:127.0.0.1]:" + std::to_string(server.port()) + "/finite"}) {
+    auto refused = host.off_loop([&] { return raw_get(base + encode_component(station)); });
+    EXPECT_EQ(refused.status, 502) << station;
+    EXPECT_NE(refused.body.find(refusal), std::string::npos) << station << ": " << refused.body;
+  }
+  EXPECT_FALSE(server.last("/finite"));
+
+  auto allowed = host.off_loop([&] { return raw_get(base + encode_component(server.url("/to-name"))); });
+  EXPECT_EQ(allowed.status, 200);
+  EXPECT_NE(allowed.body.find("hello stream"), std::string::npos);
+}
+
+// No public name resolves here, so "public" is simulated: the rule is the real one except that
+// 127.0.0.2 counts as a public address. What this proves is the plumbing: the address of every
+// hop is checked after resolution and a refused hop sends nothing.
+TEST(StreamRelayIntegration, RefusesARedirectFromAPublicStationToALocalAddress) {
+  TestServer local;
+  local.on("/secret", [](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\n\r\nsecret");
+  });
+  TestServer station("127.0.0.2");
+  station.on("/finite", [](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/ogg\r\nContent-Length: 12\r\n\r\nhello stream");
+  });
+  station.on("/to-local", [&](const Request&, int fd) {
+    send_all(fd, "HTTP/1.0 302 Found\r\nLocation: " + local.url("/secret") + "\r\n\r\n");
+  });
+  NetHost host("");
+  auto rules = hushwave::network::relay_rules();
+  rules.vet_address = [](std::string_view, std::span<const std::uint8_t> address) -> hushwave::Status {
+    const std::uint8_t pretend_public[] = {127, 0, 0, 2};
+    if (std::equal(address.begin(), address.end(), std::begin(pretend_public), std::end(pretend_public))) return {};
+    return hushwave::network::refuse_local_address(address);
+  };
+  auto listening = host.relay->start(rules);
+  ASSERT_TRUE(listening) << listening.error();
+  auto base = hushwave::network::relay_base_url(listening->port, listening->token);
+
+  auto redirected = host.off_loop([&] { return raw_get(base + encode_component(station.url("/to-local"))); });
+  EXPECT_EQ(redirected.status, 502);
+  EXPECT_NE(redirected.body.find("The stream's address is a local or private network address"), std::string::npos)
+      << redirected.body;
+  EXPECT_TRUE(station.last("/to-local"));
+  EXPECT_FALSE(local.last("/secret"));
+
+  auto direct = host.off_loop([&] { return raw_get(base + encode_component(station.url("/finite"))); });
+  EXPECT_EQ(direct.status, 200);
+  EXPECT_NE(direct.body.find("hello stream"), std::string::npos);
+}
+
 #ifdef HUSHWAVE_EXE
 namespace {
 
 // `hushwave invoke` in line mode, with the configuration service address from the environment.
 class Invoke {
  public:
-  explicit Invoke(const std::string& config_url) {
+  // `soft_file_limit`: started with this soft limit on open files.
+  explicit Invoke(const std::string& config_url, std::optional<rlim_t> soft_file_limit = std::nullopt) {
     int to_child[2], from_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> env_text;
@@ -441,6 +666,10 @@ class Invoke {
     env.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
+      rlimit files{};
+      ::getrlimit(RLIMIT_NOFILE, &files);
+      if (soft_file_limit) files.rlim_cur = *soft_file_limit;
+      ::setrlimit(RLIMIT_NOFILE, &files);
       ::dup2(to_child[0], 0);
       ::dup2(from_child[1], 1);
       ::execle(HUSHWAVE_EXE, "hushwave", "invoke", static_cast<char*>(nullptr), env.data());
@@ -481,6 +710,8 @@ class Invoke {
     return Json::parse(answer);
   }
 
+  pid_t pid() const { return pid_; }
+
  private:
   pid_t pid_ = -1;
   Fd in_, out_;
@@ -513,5 +744,22 @@ TEST(HushwaveInvoke, FetchesThroughTheConfiguredServiceAndRelaysAStream) {
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.headers["access-control-allow-origin"], "*");
   EXPECT_GE(response.body.size(), 65536u);
+}
+#endif
+
+#ifdef HUSHWAVE_EXE
+TEST(HushwaveInvoke, RaisesTheSoftOpenFileLimitToTheHardLimit) {
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_max <= 256) GTEST_SKIP() << "hard limit too low to lower the soft one";
+  Invoke invoke("", 256);
+  ASSERT_EQ(invoke.call({{"cmd", "get_stream_relay"}})["ok"], true);  // running, past start-up
+
+  std::ifstream limits("/proc/" + std::to_string(invoke.pid()) + "/limits");
+  std::string line, soft;
+  while (std::getline(limits, line)) {
+    if (line.starts_with("Max open files")) std::istringstream(line.substr(26)) >> soft;
+  }
+  EXPECT_EQ(soft, files.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(files.rlim_max));
 }
 #endif

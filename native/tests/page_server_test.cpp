@@ -71,6 +71,43 @@ TEST(PageServer, MessagesAreAnsweredWithJsonTextOrTheErrorText) {
   }
 }
 
+namespace {
+
+// `levels` arrays (or objects under key "a") inside each other.
+std::string nested(std::size_t levels, bool objects) {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += objects ? "{\"a\":" : "[";
+  text += "0";
+  for (std::size_t i = 0; i < levels; ++i) text += objects ? '}' : ']';
+  return text;
+}
+
+}  // namespace
+
+TEST(PageServer, MessagesNestedTooDeeplyAreRefusedBeforeTheyAreParsed) {
+  Server s;
+  s.dispatcher.add_command("echo", [](const Args& args) { return Reply::success(*args.optional<Json>("v")); });
+  const std::string too_deep = "Invalid request: nested deeper than 256 levels";
+  struct Case {
+    std::size_t levels;  // of the value, inside the request's object and its args (two more)
+    bool objects;
+    bool ok;
+  };
+  const Case cases[] = {{254, false, true}, {254, true, true},      {255, false, false},
+                        {255, true, false}, {100000, false, false}, {100000, true, false}};
+  for (const auto& c : cases) {
+    auto value = nested(c.levels, c.objects);
+    auto [ok, answer] = s.message(R"({"cmd":"echo","args":{"v":)" + value + "}}");
+    EXPECT_EQ(ok, c.ok) << c.levels << (c.objects ? " objects" : " arrays");
+    EXPECT_EQ(answer, c.ok ? value : too_deep) << c.levels << (c.objects ? " objects" : " arrays");
+  }
+  // Brackets inside strings, escaped quotes included, are text, not nesting.
+  auto text = "\\\"" + std::string(1000, '[') + std::string(1000, '{');
+  auto [ok, answer] = s.message(R"({"cmd":"echo","args":{"v":")" + text + "\"}}");
+  EXPECT_TRUE(ok) << answer;
+  EXPECT_EQ(answer, "\"" + text + "\"");
+}
+
 TEST(PageServer, ChannelMessagesBecomeOrderedScriptsForThePage) {
   Server s;
   s.dispatcher.add_command("stream", [](const Args& args) {

@@ -10,6 +10,6 @@
 namespace hushwave::platform::linux_soup {
 
 std::unique_ptr<HttpClient> make_http_client();
-std::unique_ptr<StreamRelay> make_stream_relay();
+std::unique_ptr<StreamRelay> make_stream_relay(RelayLimits limits = {});
 
 }  // namespace hushwave::platform::linux_soup

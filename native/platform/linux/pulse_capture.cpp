@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -21,6 +22,7 @@ constexpr const char* kOwnerProp = "hushwave.tap.owner_pid";
 constexpr const char* kPreviousDefaultProp = "hushwave.tap.previous_default";
 constexpr const char* kPidProp = "application.process.id";
 constexpr pa_usec_t kFragmentUsec = 10000;
+constexpr const char* kAnotherCapture = "Another Hushwave is already capturing audio.";
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -48,7 +50,12 @@ std::string basename_of(const std::string& path) {
 std::optional<std::string> binary_of(int pid) {
   char target[4096];
   auto n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
-  if (n > 0) return basename_of(std::string(target, static_cast<std::size_t>(n)));
+  if (n > 0) {
+    auto name = basename_of(std::string(target, static_cast<std::size_t>(n)));
+    // A binary rebuilt while it runs still is the same program.
+    if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
+    return name;
+  }
   auto cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
   auto first = cmdline.substr(0, cmdline.find('\0'));
   if (first.empty()) return std::nullopt;
@@ -56,6 +63,15 @@ std::optional<std::string> binary_of(int pid) {
 }
 
 bool process_alive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+// A tap's owner still holds it: alive, and not a stranger that got the pid after the owner died.
+// Reads /proc, so never with the mainloop lock held.
+bool owner_live(int owner, int own_pid) {
+  if (!process_alive(owner)) return false;
+  auto theirs = binary_of(owner);
+  auto ours = binary_of(own_pid);
+  return !theirs || !ours || *theirs == *ours;  // when in doubt, it is not ours to take back
+}
 
 int pid_of(const Props& props) { return prop_int(props, kPidProp).value_or(-1); }
 
@@ -264,17 +280,44 @@ bool PulseCapture::takes(const Tap& tap, const SinkInputInfo& input, int pid, bo
   return input.client == tap.target_client;
 }
 
-void PulseCapture::journal(ObjectId id) {
+Status PulseCapture::journal(ObjectId id) {
   std::lock_guard journal_lock(journal_mutex_);
   TapJournal entry;
   {
     PulseConnection::Lock lock(*connection_);
     auto it = taps_.find(id);
-    if (it == taps_.end()) return;
+    if (it == taps_.end()) return {};
     const Tap& tap = *it->second;
     entry = {tap.sink_name, tap.previous_default, tap.took_default, tap.moved};
   }
-  write_journal(own_pid_, entry);
+  auto written = write_journal(own_pid_, entry);
+  if (!written) std::cerr << "[capture] " << written.error() << std::endl;
+  return written;
+}
+
+std::vector<std::pair<int, std::uint32_t>> PulseCapture::foreign_taps(PulseConnection::Lock& lock) {
+  std::vector<std::pair<int, std::uint32_t>> found;
+  if (auto sinks = connection_->sinks(lock)) {
+    for (const auto& sink : *sinks) {
+      auto owner = prop_int(sink.props, kOwnerProp);
+      if (owner && *owner != own_pid_) found.emplace_back(*owner, sink.index);
+    }
+  }
+  return found;
+}
+
+Status PulseCapture::ready_for_tap() {
+  if (auto folder = check_journal_folder(); !folder) return folder;
+  std::vector<std::pair<int, std::uint32_t>> others;
+  {
+    PulseConnection::Lock lock(*connection_);
+    if (!connection_->ready(lock)) return {};  // the tap's own failure says why
+    others = foreign_taps(lock);
+  }
+  for (const auto& [owner, sink] : others) {
+    if (owner_live(owner, own_pid_)) return Failure{kAnotherCapture};
+  }
+  return {};
 }
 
 void PulseCapture::discard(ObjectId id) {
@@ -296,6 +339,7 @@ Result<ObjectId> PulseCapture::create_process_tap(const audio::TapDescription& d
   ObjectId id = 0;
   std::string current_default;
   std::map<std::uint32_t, int> client_pids;
+  std::vector<int> rivals;
   {
     PulseConnection::Lock lock(*connection_);
     auto default_sink = connection_->default_sink(lock);
@@ -344,11 +388,24 @@ Result<ObjectId> PulseCapture::create_process_tap(const audio::TapDescription& d
       connection_->unload_module(lock, tap->module);
       return failed;
     }
+    // Two hosts that passed ready_for_tap at once both see both taps now; the older one stays.
+    for (const auto& [owner, sink] : foreign_taps(lock)) {
+      if (sink < tap->sink_index) rivals.push_back(owner);
+    }
     id = tap->id;
     taps_[id] = std::move(tap);
   }
-  // Written before anything is taken, so a crash from here on can be undone.
-  journal(id);
+  for (int owner : rivals) {
+    if (owner_live(owner, own_pid_)) {
+      discard(id);
+      return audio::status_failure(PA_ERR_EXIST);
+    }
+  }
+  // Written before anything is taken, so a crash from here on can be undone; without it, nothing is.
+  if (auto written = journal(id); !written) {
+    discard(id);
+    return Failure{written.error()};
+  }
 
   // Until this returns, nothing but this call touches the tap.
   std::optional<Failure> refused;
@@ -396,7 +453,7 @@ Result<ObjectId> PulseCapture::create_process_tap(const audio::TapDescription& d
     connection_->set_event_handler(
         lock, [this](pa_context*, pa_subscription_event_type_t type, std::uint32_t index) { queue(type, index); });
   }
-  journal(id);
+  (void)journal(id);
   return id;
 }
 
@@ -448,9 +505,14 @@ void PulseCapture::adopt(std::uint32_t index) {
     }
   }
   if (!taken_by) return;
-  // Journaled before the move, so that a crash in between still gives the stream back.
-  journal(taken_by);
+  // Journaled before the move, so that a crash in between still gives the stream back; a stream
+  // that could not be journaled is not taken.
+  auto journaled = journal(taken_by);
   PulseConnection::Lock lock(*connection_);
+  if (!journaled) {
+    if (auto tap = taps_.find(taken_by); tap != taps_.end()) tap->second->moved.erase(index);
+    return;
+  }
   auto tap = taps_.find(taken_by);
   if (tap != taps_.end() && tap->second->moved.count(index)) {
     connection_->move_sink_input(lock, index, tap->second->sink_name);
@@ -465,7 +527,7 @@ void PulseCapture::forget(std::uint32_t index) {
       if (tap->moved.erase(index)) changed.push_back(id);
     }
   }
-  for (auto id : changed) journal(id);
+  for (auto id : changed) (void)journal(id);
 }
 
 void PulseCapture::restore(PulseConnection::Lock& lock, Tap& tap) {
@@ -514,6 +576,13 @@ void PulseCapture::destroy_process_tap(ObjectId id) {
 
 void PulseCapture::recover_abandoned_taps() {
   std::vector<std::pair<int, Tap>> abandoned;  // owner pid, what it left
+  std::set<int> dead;                          // owners that were listed, then found gone
+  {
+    PulseConnection::Lock lock(*connection_);
+    if (!connection_->ready(lock)) return;
+    for (const auto& [owner, sink] : foreign_taps(lock)) dead.insert(owner);
+  }
+  std::erase_if(dead, [&](int owner) { return owner_live(owner, own_pid_); });
   {
     PulseConnection::Lock lock(*connection_);
     if (!connection_->ready(lock)) return;
@@ -521,7 +590,7 @@ void PulseCapture::recover_abandoned_taps() {
     if (!sinks) return;
     for (const auto& sink : *sinks) {
       auto owner = prop_int(sink.props, kOwnerProp);
-      if (!owner || *owner == own_pid_ || process_alive(*owner)) continue;
+      if (!owner || !dead.count(*owner)) continue;
       Tap tap;
       tap.module = sink.owner_module;
       tap.sink_index = sink.index;

@@ -43,6 +43,7 @@ class PulseCapture final : public audio::ProcessTapBackend {
   bool allocate_tap_description() override { return true; }
   bool init_tap_description(bool, const std::vector<audio::ObjectId>&) override { return true; }
   std::optional<Uuid> create_uuid() override;
+  Status ready_for_tap() override;
   Result<audio::ObjectId> create_process_tap(const audio::TapDescription& description) override;
   Result<audio::ObjectId> create_aggregate_device(const audio::AggregateDescription& description) override;
   Result<audio::ObjectId> create_io_proc(audio::ObjectId device, audio::IoProc proc, void* context) override;
@@ -76,7 +77,9 @@ class PulseCapture final : public audio::ProcessTapBackend {
   void forget(std::uint32_t index);
   void restore(PulseConnection::Lock& lock, Tap& tap);
   // Without the mainloop lock: writes what the tap has taken, as it stands, while it exists.
-  void journal(audio::ObjectId tap);
+  Status journal(audio::ObjectId tap);
+  // Other processes' taps on the server: owner pid and sink index.
+  std::vector<std::pair<int, std::uint32_t>> foreign_taps(PulseConnection::Lock& lock);
   // A tap that failed after it was journaled, before it took anything.
   void discard(audio::ObjectId tap);
 

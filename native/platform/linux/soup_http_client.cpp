@@ -8,6 +8,11 @@ namespace {
 
 constexpr gsize kReadSize = 64 * 1024;
 
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 struct SourceDeleter {
   void operator()(GSource* s) const {
     g_source_destroy(s);
@@ -19,6 +24,7 @@ struct SourceDeleter {
 struct Fetch : std::enable_shared_from_this<Fetch> {
   std::string url;
   std::chrono::milliseconds timeout{0};
+  std::size_t body_limit = 0;
   std::function<void(HttpResult)> done;
   GObjectPtr<GCancellable> cancellable = adopt(g_cancellable_new());
   std::unique_ptr<GSource, SourceDeleter> timer;
@@ -42,6 +48,14 @@ struct Fetch : std::enable_shared_from_this<Fetch> {
     } else {
       finish(hushwave::fail("The request to " + url + " failed: " + error));
     }
+  }
+
+  bool over_limit(std::size_t size) const { return body_limit > 0 && size > body_limit; }
+
+  // Hangs up rather than draining the rest: the sender may never stop.
+  void refuse_body() {
+    finish(hushwave::fail("The answer from " + url + " is larger than " + size_text(body_limit) + "."));
+    g_cancellable_cancel(cancellable.get());
   }
 
   void start_timer() {
@@ -83,6 +97,10 @@ struct Fetch : std::enable_shared_from_this<Fetch> {
                                         self->finish(std::move(self->response));
                                         return;
                                       }
+                                      if (self->over_limit(self->response.body.size() + size)) {
+                                        self->refuse_body();
+                                        return;
+                                      }
                                       self->response.body.append(data, size);
                                       self->read_more();
                                     }));
@@ -98,6 +116,7 @@ class SoupHttpClient final : public HttpClient {
     auto job = std::make_shared<Fetch>();
     job->url = request.url;
     job->timeout = request.timeout;
+    job->body_limit = request.body_limit;
     job->done = std::move(done);
     job->start_timer();
     send_following_redirects(session_.get(), request.url, request.headers, job->cancellable.get(),
@@ -117,6 +136,16 @@ class SoupHttpClient final : public HttpClient {
                                    },
                                    &job->response.headers);
                                job->body = std::move(sent.body);
+                               auto* headers = soup_message_get_response_headers(sent.message.get());
+                               if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+                                 auto declared =
+                                     static_cast<std::size_t>(soup_message_headers_get_content_length(headers));
+                                 if (job->over_limit(declared)) {
+                                   job->refuse_body();
+                                   return;
+                                 }
+                                 job->response.body.reserve(declared);
+                               }
                                job->read_more();
                              });
   }

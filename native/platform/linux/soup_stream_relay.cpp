@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/network.h"
+#include "platform/linux/soup_relay_clients.h"
 #include "platform/linux/soup_support.h"
 
 namespace hushwave::platform::linux_soup {
@@ -55,8 +56,11 @@ void answer_plain(SoupServerMessage* msg, guint status, const std::string& text)
 // disconnected); then cancels the upstream side.
 class Transfer : public std::enable_shared_from_this<Transfer> {
  public:
-  Transfer(SoupSession* session, SoupServerMessage* client, UrlVetter vet_redirect)
-      : session_(retain(session)), client_(retain(client)), vet_redirect_(std::move(vet_redirect)) {}
+  Transfer(SoupSession* session, SoupServerMessage* client, UrlVetter vet_redirect, AddressCheck check_address)
+      : session_(retain(session)),
+        client_(retain(client)),
+        vet_redirect_(std::move(vet_redirect)),
+        check_address_(std::move(check_address)) {}
 
   ~Transfer() {
     if (finished_id_) g_signal_handler_disconnect(client_.get(), finished_id_);
@@ -80,9 +84,12 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
       headers.emplace_back("Range", range);
     }
     auto self = shared_from_this();
-    send_following_redirects(session_.get(), upstream, headers, cancellable_.get(), vet_redirect_,
+    send_following_redirects(session_.get(), upstream, headers, cancellable_.get(), vet_redirect_, check_address_,
                              [self](SendResult sent) { self->on_upstream(std::move(sent)); });
   }
+
+  // The client's connection timed out before the response began: stop waiting for upstream.
+  void abort() { g_cancellable_cancel(cancellable_.get()); }
 
  private:
   void on_upstream(SendResult sent) {
@@ -150,6 +157,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   GObjectPtr<SoupSession> session_;
   GObjectPtr<SoupServerMessage> client_;
   UrlVetter vet_redirect_;
+  AddressCheck check_address_;
   GObjectPtr<GCancellable> cancellable_ = adopt(g_cancellable_new());
   GObjectPtr<GInputStream> upstream_;
   std::shared_ptr<Transfer> self_;
@@ -161,6 +169,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
 class SoupStreamRelay final : public StreamRelay {
  public:
+  explicit SoupStreamRelay(RelayLimits limits) : limits_(limits) {}
+
   Result<Listening> start(RelayRules rules) override {
     if (port_ > 0) return Listening{port_, token_};
     auto token = make_token();
@@ -168,30 +178,27 @@ class SoupStreamRelay final : public StreamRelay {
 
     auto server = adopt(soup_server_new("server-header", "Hushwave-relay", nullptr));
     soup_server_add_handler(server.get(), nullptr, &SoupStreamRelay::handle, this, nullptr);
-    GError* raw_error = nullptr;
-    if (!soup_server_listen_local(server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &raw_error)) {
-      GErrorPtr error(raw_error);
-      return fail(error ? error->message : "cannot listen on 127.0.0.1");
-    }
-    int port = 0;
-    GSList* uris = soup_server_get_uris(server.get());
-    if (uris) port = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    if (port <= 0) return fail("no port assigned");
+    auto clients = std::make_shared<RelayClients>(server.get(), limits_);
+    auto port = clients->listen();
+    if (!port) return fail(port.error());
 
     session_ = adopt(soup_session_new_with_options("user-agent", "Hushwave/" HUSHWAVE_VERSION, nullptr));
     // Relay the bytes exactly as sent; the web view decodes what it asked for.
     soup_session_remove_feature_by_type(session_.get(), SOUP_TYPE_CONTENT_DECODER);
     server_ = std::move(server);
+    clients_ = std::move(clients);
     token_ = std::move(token);
     rules_ = std::move(rules);
-    port_ = port;
+    port_ = *port;
     return Listening{port_, token_};
   }
 
  private:
   static void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
     auto* self = static_cast<SoupStreamRelay*>(data);
+    // One request per connection, whatever the libsoup version: some (3.2) keep a kept-alive
+    // connection that the client closed, and its descriptor, for good.
+    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection", "close");
     GUri* uri = soup_server_message_get_uri(msg);
     const char* query = g_uri_get_query(uri);
     auto route = self->rules_.route(soup_server_message_get_method(msg), g_uri_get_path(uri),
@@ -200,12 +207,24 @@ class SoupStreamRelay final : public StreamRelay {
       if (route.status == 405)
         soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Allow", "GET");
       answer_plain(msg, static_cast<guint>(route.status), route.text);
+      self->clients_->track(msg, nullptr);
       return;
     }
-    std::make_shared<Transfer>(self->session_.get(), msg, self->rules_.vet_redirect)->start(route.upstream);
+    auto check_address = [vet = self->rules_.vet_address, station = route.upstream](auto address) -> Status {
+      if (!vet) return fail("No rule for the addresses the relay may reach");
+      return vet(station, address);
+    };
+    auto transfer =
+        std::make_shared<Transfer>(self->session_.get(), msg, self->rules_.vet_redirect, std::move(check_address));
+    self->clients_->track(msg, [weak = std::weak_ptr<Transfer>(transfer)] {
+      if (auto t = weak.lock()) t->abort();
+    });
+    transfer->start(route.upstream);
   }
 
+  RelayLimits limits_;
   GObjectPtr<SoupServer> server_;
+  std::shared_ptr<RelayClients> clients_;
   GObjectPtr<SoupSession> session_;
   std::string token_;
   RelayRules rules_;
@@ -214,6 +233,6 @@ class SoupStreamRelay final : public StreamRelay {
 
 }  // namespace
 
-std::unique_ptr<StreamRelay> make_stream_relay() { return std::make_unique<SoupStreamRelay>(); }
+std::unique_ptr<StreamRelay> make_stream_relay(RelayLimits limits) { return std::make_unique<SoupStreamRelay>(limits); }
 
 }  // namespace hushwave::platform::linux_soup

@@ -3,8 +3,10 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/http_client.h"
@@ -40,9 +42,18 @@ struct SendResult {
   bool cancelled = false;
 };
 
+// Whether a request may go on over a connection to `address` (4 or 16 bytes, network order).
+using AddressCheck = std::function<Status(std::span<const std::uint8_t> address)>;
+
 // GET `url`, following redirects here rather than in libsoup so that every target is vetted
 // first; a refused target ends the request. Call on the main context's thread.
 void send_following_redirects(SoupSession* session, std::string url, const HttpHeaders& headers,
                               GCancellable* cancellable, UrlVetter vet, std::function<void(SendResult)> done);
+
+// The same, and every hop goes over a new connection whose resolved address `check_address`
+// approves before anything is sent; a refused address ends the request with its text.
+void send_following_redirects(SoupSession* session, std::string url, const HttpHeaders& headers,
+                              GCancellable* cancellable, UrlVetter vet, AddressCheck check_address,
+                              std::function<void(SendResult)> done);
 
 }  // namespace hushwave::platform::linux_soup

@@ -65,6 +65,12 @@ std::optional<ObjectId> SimProcessTapBackend::translate_pid(int pid) {
   return p ? p->object : 0;
 }
 
+Status SimProcessTapBackend::ready_for_tap() {
+  std::lock_guard lock(mutex_);
+  if (!refusal || ready_answers_++ < ready_before_refusal) return {};
+  return Failure{*refusal};
+}
+
 Result<ObjectId> SimProcessTapBackend::create_process_tap(const audio::TapDescription& description) {
   std::lock_guard lock(mutex_);
   last_tap = description;

@@ -38,7 +38,9 @@ class SimProcessTapBackend final : public audio::ProcessTapBackend {
   int aggregate_status = 0;
   int io_proc_status = 0;
   int start_status = 0;
-  int refuse_every = 1;  // with start_status: only every n-th device start is refused
+  int refuse_every = 1;                // with start_status: only every n-th device start is refused
+  std::optional<std::string> refusal;  // what ready_for_tap refuses with, once it has said yes
+  int ready_before_refusal = 0;        // that many times
 
   std::vector<std::string> calls;  // "create_tap 1", "stop 2", …; read once the callers are done
   std::optional<audio::TapDescription> last_tap;
@@ -70,6 +72,7 @@ class SimProcessTapBackend final : public audio::ProcessTapBackend {
   bool allocate_tap_description() override { return allocate_ok; }
   bool init_tap_description(bool, const std::vector<audio::ObjectId>&) override { return init_ok; }
   std::optional<Uuid> create_uuid() override { return uuid; }
+  Status ready_for_tap() override;
   Result<audio::ObjectId> create_process_tap(const audio::TapDescription& description) override;
   Result<audio::ObjectId> create_aggregate_device(const audio::AggregateDescription& description) override;
   Result<audio::ObjectId> create_io_proc(audio::ObjectId device, audio::IoProc proc, void* context) override;
@@ -88,6 +91,7 @@ class SimProcessTapBackend final : public audio::ProcessTapBackend {
   mutable std::mutex mutex_;  // guards what follows, and `calls` and `last_tap`
   audio::ObjectId next_id_ = 100;
   int starts_ = 0;
+  int ready_answers_ = 0;
   std::size_t peak_taps_ = 0;
   std::map<audio::ObjectId, std::string> taps_;
   std::set<audio::ObjectId> aggregates_;

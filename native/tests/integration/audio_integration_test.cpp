@@ -2,94 +2,26 @@
 // scripts/test-env: "fake_speakers" (48 kHz, the default) and "fake_headphones" (44.1 kHz).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <tuple>
 
+#include "tests/integration/sound_server.h"
 #include "tests/integration/subprocess.h"
 
 namespace {
 
-using hushwave::testing::Child;
-using hushwave::testing::run;
+using namespace hushwave::testing;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
-
-// Skipped with a reason in an ad-hoc run; a hard failure in CI.
-#define REQUIRE_SOUND_SERVER()                                                                     \
-  do {                                                                                             \
-    if (auto missing = missing_environment()) {                                                    \
-      if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") FAIL() << *missing; \
-      GTEST_SKIP() << *missing;                                                                    \
-    }                                                                                              \
-  } while (0)
-
-std::optional<std::string> missing_environment() {
-  if (!std::filesystem::exists(HUSHWAVE_EXE)) return std::string("no host executable at ") + HUSHWAVE_EXE;
-  int status = 1;
-  auto sinks = run({"pactl", "list", "short", "sinks"}, &status);
-  if (status != 0) return std::string("no PulseAudio daemon (run the tests under scripts/test-env)");
-  if (sinks.find("fake_speakers") == std::string::npos || sinks.find("fake_headphones") == std::string::npos) {
-    return std::string("the daemon lacks the null sinks of scripts/test-env");
-  }
-  return std::nullopt;
-}
-
-Json pactl(const std::string& what) { return Json::parse(run({"pactl", "-f", "json", "list", what})); }
-std::string default_sink() { return Json::parse(run({"pactl", "-f", "json", "info"}))["default_sink_name"]; }
-
-std::string sink_name(int index) {
-  for (const auto& sink : pactl("sinks")) {
-    if (sink["index"] == index) return sink["name"];
-  }
-  return "";
-}
-
-std::vector<std::string> tap_sinks() {
-  std::vector<std::string> taps;
-  for (const auto& sink : pactl("sinks")) {
-    std::string name = sink["name"];
-    if (name.starts_with("hushwave_tap_")) taps.push_back(name);
-  }
-  return taps;
-}
-
-// The sink a process plays to, "" when it has no stream.
-std::string sink_of(pid_t pid) {
-  for (const auto& input : pactl("sink-inputs")) {
-    auto props = input["properties"];
-    if (props.value("application.process.id", "") == std::to_string(pid)) return sink_name(input["sink"]);
-  }
-  return "";
-}
-
-std::string wait_for_stream(pid_t pid) {
-  for (int i = 0; i < 100; ++i) {
-    if (auto sink = sink_of(pid); !sink.empty()) return sink;
-    std::this_thread::sleep_for(50ms);
-  }
-  return "";
-}
-
-std::string tone_file(double frequency) {
-  auto path = std::filesystem::temp_directory_path() / ("hushwave-tone-" + std::to_string(int(frequency)) + ".wav");
-  if (!std::filesystem::exists(path)) {
-    run({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", path.string(), "synth", "60", "sine",
-         std::to_string(frequency), "vol", "0.5"});
-  }
-  return path.string();
-}
-
-// A tone player on a sink, with a small buffer so moves take effect at once.
-std::unique_ptr<Child> play_tone(const std::string& sink, double frequency) {
-  return std::make_unique<Child>(
-      std::vector<std::string>{"paplay", "--latency-msec=20", "-d", sink, tone_file(frequency)}, false, false);
-}
 
 std::vector<float> record_monitor(const std::string& sink, int rate, double seconds) {
   Child parec({"parec", "-d", sink + ".monitor", "--format=float32le", "--channels=2", "--rate=" + std::to_string(rate),
@@ -129,6 +61,11 @@ struct Host {
 
   Json call(const std::string& cmd, const Json& args = Json::object()) {
     child.write(Json{{"cmd", cmd}, {"args", args}}.dump() + "\n");
+    return reply_to(cmd);
+  }
+
+  // The next reply to `cmd`, taking the channel blocks that come before it.
+  Json reply_to(const std::string& cmd) {
     for (;;) {
       auto line = child.read_line(20s);
       if (!line) return Json{{"ok", false}, {"error", "no reply to " + cmd}};
@@ -309,10 +246,17 @@ TEST_P(NativeOutputOnSink, PushedSamplesArriveExactlyOnItsMonitor) {
                   "--raw", "--latency-msec=10"},
                  false, true);
   std::string recorded = recorder.read_bytes(4 * 1024, 5s);  // running before anything is pushed
+  // Every block in one write: a reply's round trip between blocks could let the device run dry
+  // in the middle of the pattern on a loaded machine.
+  std::string pushes;
   for (std::size_t block = 0; block < kFrames / 2048; ++block) {
     Json samples = Json::array();
     for (std::size_t i = block * 4096; i < (block + 1) * 4096; ++i) samples.push_back(pattern[i] / 32768.0);
-    ASSERT_TRUE(host.call("push_native_output_samples", {{"samples", samples}})["ok"]);
+    pushes += Json{{"cmd", "push_native_output_samples"}, {"args", {{"samples", samples}}}}.dump() + "\n";
+  }
+  host.child.write(pushes);
+  for (std::size_t block = 0; block < kFrames / 2048; ++block) {
+    ASSERT_TRUE(host.reply_to("push_native_output_samples")["ok"]);
   }
   std::this_thread::sleep_for(600ms);
   auto status = host.call("get_native_output_playback_status")["value"];
@@ -333,5 +277,65 @@ TEST_P(NativeOutputOnSink, PushedSamplesArriveExactlyOnItsMonitor) {
 
 INSTANTIATE_TEST_SUITE_P(Sinks, NativeOutputOnSink, testing::Values("fake_speakers", "fake_headphones"),
                          [](const auto& info) { return std::string(info.param); });
+
+// Ctrl-C, `kill` or a closed terminal during a capture: the host gives every stream its sink back
+// and removes the tap before it exits, and exits (not dies) with 128 + the signal's number.
+class CaptureEndedBySignal : public testing::TestWithParam<std::tuple<bool, int>> {};
+
+TEST_P(CaptureEndedBySignal, PutsTheSoundBackAndExitsWithTheSignalsStatus) {
+  REQUIRE_SOUND_SERVER();
+  const auto [per_app, number] = GetParam();
+  // As from a terminal, whatever this test inherited (a background job ignores SIGINT).
+  for (int each : {SIGINT, SIGHUP}) signal(each, SIG_DFL);
+  auto player = play_tone("fake_headphones", 440);
+  ASSERT_EQ(wait_for_stream(player->pid()), "fake_headphones");
+  const std::string target = per_app ? "pid:" + std::to_string(player->pid()) : "system";
+
+  Child host({HUSHWAVE_EXE, "invoke", "start_capture", Json{{"channel", "$channel"}, {"targetId", target}}.dump(),
+              "--for", "30"},
+             false, false);
+  for (int i = 0; i < 200 && !sink_of(player->pid()).starts_with("hushwave_tap_"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(sink_of(player->pid()).starts_with("hushwave_tap_")) << "captured";
+  if (!per_app) {
+    ASSERT_TRUE(default_sink().starts_with("hushwave_tap_"));
+  }
+
+  const auto sent = std::chrono::steady_clock::now();
+  host.kill(number);
+  auto restored = [&] {
+    return sink_of(player->pid()) == "fake_headphones" && tap_sinks().empty() && default_sink() == "fake_speakers";
+  };
+  auto exited = [&] {
+    siginfo_t info{};
+    return waitid(P_PID, host.pid(), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == host.pid();
+  };
+  // Until restored, or the host is gone and can restore no more (10 s only against a hang).
+  while (!restored() && !exited() && std::chrono::steady_clock::now() - sent < 10s) {
+    std::this_thread::sleep_for(5ms);
+  }
+  const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+  ASSERT_TRUE(restored()) << "the player on '" << sink_of(player->pid()) << "', default '" << default_sink() << "', "
+                          << tap_sinks().size() << " tap(s), " << took << " ms after the signal";
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, host.pid(), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(info.si_code, CLD_EXITED) << "ended by signal " << info.si_status << " itself";
+  EXPECT_EQ(info.si_status, 128 + number);
+  EXPECT_EQ(host.wait(), 128 + number);
+  // No bound on it here: the figure is for the record.
+  std::cout << "[ figure   ] " << (per_app ? "per-app" : "system") << " capture, signal " << number << ": restored "
+            << took << " ms after it was sent\n";
+  EXPECT_GT(rms(record_monitor("fake_headphones", 44100, 0.3), 4410), 0.3) << "audible again";
+}
+
+std::string signal_case_name(const testing::TestParamInfo<std::tuple<bool, int>>& info) {
+  const auto [per_app, number] = info.param;
+  const char* name = number == SIGTERM ? "Term" : number == SIGINT ? "Int" : "Hup";
+  return std::string(per_app ? "PerApp" : "System") + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CaptureEndedBySignal,
+                         testing::Combine(testing::Bool(), testing::Values(SIGTERM, SIGINT, SIGHUP)), signal_case_name);
 
 }  // namespace
