@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sim/sim_event_loop.h"
+#include "tests/nested_json.h"
 
 using hushwave::Json;
 using hushwave::bridge::Args;
@@ -71,19 +72,6 @@ TEST(PageServer, MessagesAreAnsweredWithJsonTextOrTheErrorText) {
   }
 }
 
-namespace {
-
-// `levels` arrays (or objects under key "a") inside each other.
-std::string nested(std::size_t levels, bool objects) {
-  std::string text;
-  for (std::size_t i = 0; i < levels; ++i) text += objects ? "{\"a\":" : "[";
-  text += "0";
-  for (std::size_t i = 0; i < levels; ++i) text += objects ? '}' : ']';
-  return text;
-}
-
-}  // namespace
-
 TEST(PageServer, MessagesNestedTooDeeplyAreRefusedBeforeTheyAreParsed) {
   Server s;
   s.dispatcher.add_command("echo", [](const Args& args) { return Reply::success(*args.optional<Json>("v")); });
@@ -96,7 +84,7 @@ TEST(PageServer, MessagesNestedTooDeeplyAreRefusedBeforeTheyAreParsed) {
   const Case cases[] = {{254, false, true}, {254, true, true},      {255, false, false},
                         {255, true, false}, {100000, false, false}, {100000, true, false}};
   for (const auto& c : cases) {
-    auto value = nested(c.levels, c.objects);
+    auto value = hushwave::testing::nested_json(c.levels, c.objects);
     auto [ok, answer] = s.message(R"({"cmd":"echo","args":{"v":)" + value + "}}");
     EXPECT_EQ(ok, c.ok) << c.levels << (c.objects ? " objects" : " arrays");
     EXPECT_EQ(answer, c.ok ? value : too_deep) << c.levels << (c.objects ? " objects" : " arrays");

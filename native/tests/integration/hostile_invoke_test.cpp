@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/integration/subprocess.h"
+#include "tests/nested_json.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ std::vector<std::string> corpus() {
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   return lines;
-}
-
-std::string nested(std::size_t levels, bool objects) {
-  std::string text;
-  for (std::size_t i = 0; i < levels; ++i) text += objects ? "{\"a\":" : "[";
-  text += "0";
-  for (std::size_t i = 0; i < levels; ++i) text += objects ? '}' : ']';
-  return text;
 }
 
 std::string request(const std::string& cmd, const std::string& args_text) {
@@ -78,9 +71,12 @@ TEST(HostileInvoke, EveryLineIsAnsweredAndTheHostEndsCleanly) {
   }
   ASSERT_GT(lines.size(), 40u) << "corpus not found at " << HUSHWAVE_BRIDGE_CORPUS;
   for (bool objects : {false, true}) {
-    lines.push_back({request("is_window_detached", "{\"v\":" + nested(254, objects) + "}"), nullptr});
-    lines.push_back({request("is_window_detached", "{\"v\":" + nested(255, objects) + "}"), too_deep.c_str()});
-    lines.push_back({request("is_window_detached", "{\"v\":" + nested(100000, objects) + "}"), too_deep.c_str()});
+    lines.push_back(
+        {request("is_window_detached", "{\"v\":" + hushwave::testing::nested_json(254, objects) + "}"), nullptr});
+    lines.push_back({request("is_window_detached", "{\"v\":" + hushwave::testing::nested_json(255, objects) + "}"),
+                     too_deep.c_str()});
+    lines.push_back({request("is_window_detached", "{\"v\":" + hushwave::testing::nested_json(100000, objects) + "}"),
+                     too_deep.c_str()});
   }
   std::string huge = "[0";
   for (int i = 0; i < 1000000; ++i) huge += ",0.5";
