@@ -49,9 +49,7 @@ export function mountApp(root: HTMLElement, player: Player): void {
     dispatch: dispatchMessage,
     listen: addBroadcastListener,
     openExternal: (url) => {
-      invoke("plugin:opener|open_url", { url }).catch((error: unknown) =>
-        console.error("[app] opening a link failed:", error),
-      );
+      invoke("plugin:opener|open_url", { url }).catch(logFailure("[app]", "opening a link"));
     },
     appVersion: () => version,
     createTestElement: () => new Audio(),
@@ -62,7 +60,5 @@ export function mountApp(root: HTMLElement, player: Player): void {
     </AppContext.Provider>,
     root,
   );
-  void win
-    .open()
-    .catch((error: unknown) => console.error("[app] opening the window failed:", error));
+  void win.open().catch(logFailure("[app]", "opening the window"));
 }

@@ -32,9 +32,7 @@ export interface RadioDeps {
 
 const send = (deps: RadioDeps, message: Message | null) => {
   if (!message) return;
-  deps.dispatch(message).catch((error: unknown) => {
-    console.error(`[radio] ${message.type} failed:`, error);
-  });
+  deps.dispatch(message).catch(logFailure("[radio]", message.type));
 };
 
 /** The radio mode's state while its view is open: stations, favourites and the player mirror. */
@@ -154,9 +152,7 @@ export function createRadioController(deps: RadioDeps) {
       );
     },
     removeCustom(id: string): void {
-      void deps.removeCustom(id).catch((error: unknown) => {
-        console.error("[radio] removing a custom station failed:", error);
-      });
+      void deps.removeCustom(id).catch(logFailure("[radio]", "removing a custom station"));
     },
   };
 }

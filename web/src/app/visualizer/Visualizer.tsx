@@ -23,9 +23,7 @@ export function Visualizer(props: {
     const unlisten = listen((record) => {
       if (record.type === "VISUALIZER_DATA" && Array.isArray(record.bands)) bands = record.bands;
     });
-    dispatch({ type: "START_VISUALIZER" }).catch((error: unknown) =>
-      console.error("[visualizer] start failed:", error),
-    );
+    dispatch({ type: "START_VISUALIZER" }).catch(logFailure("[visualizer]", "start"));
 
     const el = canvas.current;
     const box = container.current;

@@ -1,4 +1,5 @@
 import { useEffect, useMemo } from "preact/hooks";
+import { logFailure } from "../../../log/log-failure";
 import { createPresetsController, type PresetsController } from "../../controllers/presets";
 import { useApp } from "../context";
 
@@ -14,7 +15,7 @@ export function usePresets(): PresetsController {
     [win],
   );
   useEffect(() => {
-    void presets.open().catch((error: unknown) => console.error("[presets] open failed:", error));
+    void presets.open().catch(logFailure("[presets]", "open"));
     return () => presets.close();
   }, [presets]);
   return presets;

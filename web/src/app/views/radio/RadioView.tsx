@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useState } from "preact/hooks";
 import { getStoredStationCatalog, isGenreId, watchStationCatalog } from "../../../catalog";
+import { logFailure } from "../../../log/log-failure";
 import { loadShortcuts, matchesShortcut, type ShortcutBinding } from "../../../shortcuts";
 import {
   customStationToStation,
@@ -85,7 +86,7 @@ export function RadioView() {
   const [showVisualizer, setShowVisualizer] = useState(false);
 
   useEffect(() => {
-    void radio.open().catch((error: unknown) => console.error("[radio] open failed:", error));
+    void radio.open().catch(logFailure("[radio]", "open"));
     return () => radio.close();
   }, [radio]);
 
