@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include "base/json_depth.h"
 #include "bridge/request.h"
 
 namespace hushwave::app {
@@ -164,7 +165,7 @@ int run_headless_invoke(const InvokeOptions& options, bridge::Dispatcher& dispat
   session->line_mode = !options.command;
 
   if (options.command) {
-    if (bridge::nested_deeper_than(options.args_json, bridge::kMaxJsonDepth)) {
+    if (json_nested_deeper_than(options.args_json, bridge::kMaxJsonDepth)) {
       err << "Invalid JSON arguments: nested deeper than " << bridge::kMaxJsonDepth << " levels\n";
       return 2;
     }

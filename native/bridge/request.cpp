@@ -17,10 +17,8 @@ Result<Request> parse_request(const Json& message) {
   return Request{cmd->get<std::string>(), std::move(args)};
 }
 
-bool nested_deeper_than(std::string_view text, std::size_t limit) { return json_nested_deeper_than(text, limit); }
-
 Result<Request> parse_request_text(std::string_view text) {
-  if (nested_deeper_than(text, kMaxJsonDepth)) {
+  if (json_nested_deeper_than(text, kMaxJsonDepth)) {
     return fail("Invalid request: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   }
   Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);

@@ -20,10 +20,6 @@ struct Request {
 // printing a JSON value recurse once per level, so deeper input is refused before it is parsed.
 inline constexpr std::size_t kMaxJsonDepth = 256;
 
-// Whether `text` opens more than `limit` arrays and objects inside each other (brackets inside
-// strings do not count). Linear and allocation-free, for any bytes.
-bool nested_deeper_than(std::string_view text, std::size_t limit);
-
 // Parses a request from its JSON text or value; an error text for anything malformed.
 Result<Request> parse_request_text(std::string_view text);
 Result<Request> parse_request(const Json& message);

@@ -90,9 +90,6 @@ Result<Fd> open_folder(std::string* path_out = nullptr) {
   return dir;
 }
 
-// Deeper nesting than a journal ever has is refused before the parser recurses into it.
-bool nested_too_deeply(std::string_view text) { return json_nested_deeper_than(text, kMaxJournalDepth); }
-
 std::optional<std::uint32_t> input_index(const std::string& key) {
   if (key.empty() || key.size() > 10 || key.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   auto value = std::strtoull(key.c_str(), nullptr, 10);
@@ -130,7 +127,8 @@ ParsedJournal parse_journal(std::string_view text) {
     parsed.problem = "too large";
     return parsed;
   }
-  if (nested_too_deeply(text)) {
+  // Deeper nesting than a journal ever has is refused before the parser recurses into it.
+  if (json_nested_deeper_than(text, kMaxJournalDepth)) {
     parsed.problem = "nested too deeply";
     return parsed;
   }
