@@ -49,3 +49,16 @@ export async function seeText(host: HostSession, text: string, timeoutMs = 15_00
     timeoutMs,
   );
 }
+
+/** Picks the option showing `text` in the select with that accessible name (one change event). */
+export async function choose(host: HostSession, name: string, text: string): Promise<void> {
+  await host.waitFor<boolean>(
+    `const el = [...document.querySelectorAll('select')].find((s) => s.getAttribute('aria-label') === ${JSON.stringify(name)} && !s.disabled);
+     const option = el && [...el.options].find((o) => o.textContent.trim() === ${JSON.stringify(text)});
+     if (!option) return false;
+     el.value = option.value;
+     el.dispatchEvent(new Event('change', { bubbles: true }));
+     return true;`,
+    10_000,
+  );
+}

@@ -21,7 +21,6 @@ using audio::ObjectId;
 constexpr const char* kOwnerProp = "hushwave.tap.owner_pid";
 constexpr const char* kPreviousDefaultProp = "hushwave.tap.previous_default";
 constexpr const char* kPidProp = "application.process.id";
-constexpr pa_usec_t kFragmentUsec = 10000;
 constexpr const char* kAnotherCapture = "Another Hushwave is already capturing audio.";
 
 std::string read_file(const std::string& path) {
@@ -83,19 +82,6 @@ int pid_of(const SinkInputInfo& input, const std::map<std::uint32_t, int>& clien
   return it != client_pids.end() ? it->second : pid;
 }
 
-struct Success {
-  PulseConnection* connection;
-  bool done = false;
-  bool ok = false;
-};
-
-void on_success(pa_stream*, int success, void* raw) {
-  auto* call = static_cast<Success*>(raw);
-  call->ok = success != 0;
-  call->done = true;
-  call->connection->signal();
-}
-
 }  // namespace
 
 struct PulseCapture::Tap {
@@ -112,39 +98,17 @@ struct PulseCapture::Tap {
   std::map<std::uint32_t, std::string> moved;       // sink-input → its sink before the move
   std::map<std::uint32_t, std::string> sink_names;  // sink index → name, for the inputs it follows
   bool following = false;                           // set up: new streams are taken from now on
+  // From before anything is taken until everything is given back, so that no sound is lost.
+  std::unique_ptr<MonitorReader> reader;
 };
 
-struct StreamFree {
-  void operator()(pa_stream* s) const {
-    pa_stream_set_read_callback(s, nullptr, nullptr);
-    pa_stream_set_state_callback(s, nullptr, nullptr);
-    pa_stream_disconnect(s);
-    pa_stream_unref(s);
-  }
-};
-
+// Runs its IO procedure on the fragments of its tap's reader.
 struct PulseCapture::Aggregate {
   ObjectId id = 0;
+  ObjectId tap = 0;
   ObjectId io_proc_id = 0;
   audio::IoProc proc = nullptr;
   void* context = nullptr;
-  std::unique_ptr<pa_stream, StreamFree> stream;
-
-  // The IO procedure's cycle: every fragment the server hands us, as it arrives.
-  static void on_read(pa_stream* s, std::size_t, void* raw) {
-    auto* self = static_cast<Aggregate*>(raw);
-    while (pa_stream_readable_size(s) > 0) {
-      const void* data = nullptr;
-      std::size_t bytes = 0;
-      if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
-      if (data && self->proc) {
-        audio::IoBuffer buffer{2, static_cast<std::uint32_t>(bytes), const_cast<void*>(data)};
-        audio::IoBufferList input{1, &buffer};
-        self->proc(&input, nullptr, self->context);
-      }
-      pa_stream_drop(s);
-    }
-  }
 };
 
 PulseCapture::PulseCapture(std::shared_ptr<PulseConnection> connection)
@@ -161,6 +125,7 @@ PulseCapture::~PulseCapture() {
   }
   follower_.join();
   PulseConnection::Lock lock(*connection_);
+  for (auto& [id, aggregate] : aggregates_) halt(*aggregate);
   aggregates_.clear();
   for (auto& [id, tap] : taps_) restore(lock, *tap);
   taps_.clear();
@@ -326,6 +291,7 @@ void PulseCapture::discard(ObjectId id) {
     PulseConnection::Lock lock(*connection_);
     auto it = taps_.find(id);
     if (it == taps_.end()) return;
+    it->second->reader.reset();
     connection_->unload_module(lock, it->second->module);
     taps_.erase(it);
   }
@@ -413,7 +379,12 @@ Result<ObjectId> PulseCapture::create_process_tap(const audio::TapDescription& d
   {
     PulseConnection::Lock lock(*connection_);
     Tap& tap = *taps_[id];
-    if (!tap.per_process) {
+    if (auto reader = MonitorReader::connect(*connection_, lock, tap.sink_name, description.name)) {
+      tap.reader = std::move(reader).value();
+    } else {
+      refused = Failure{reader.error()};
+    }
+    if (!refused && !tap.per_process) {
       // A default source that follows the default sink would take every recording application
       // along onto the tap's monitor; it stays where it is.
       if (auto source = connection_->default_source(lock); source && *source == current_default + ".monitor") {
@@ -557,6 +528,7 @@ void PulseCapture::restore(PulseConnection::Lock& lock, Tap& tap) {
       if (input.sink == tap.sink_index) connection_->move_sink_input(lock, input.index, fallback);
     }
   }
+  tap.reader.reset();
   if (tap.module != PA_INVALID_INDEX) connection_->unload_module(lock, tap.module);
 }
 
@@ -617,35 +589,10 @@ Result<ObjectId> PulseCapture::create_aggregate_device(const audio::AggregateDes
   PulseConnection::Lock lock(*connection_);
   auto tap =
       std::find_if(taps_.begin(), taps_.end(), [&](const auto& t) { return t.second->uuid == description.tap_uid; });
-  if (tap == taps_.end()) return audio::status_failure(PA_ERR_NOENTITY);
-  auto* c = connection_->ready(lock);
-  if (!c) return audio::status_failure(connection_->last_error());
-
-  pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+  if (tap == taps_.end() || !tap->second->reader) return audio::status_failure(PA_ERR_NOENTITY);
   auto aggregate = std::make_unique<Aggregate>();
   aggregate->id = next_id_++;
-  aggregate->stream.reset(pa_stream_new(c, description.name.c_str(), &spec, nullptr));
-  if (!aggregate->stream) return audio::status_failure(pa_context_errno(c));
-  auto* s = aggregate->stream.get();
-  pa_stream_set_state_callback(
-      s, [](pa_stream*, void* conn) { static_cast<PulseConnection*>(conn)->signal(); }, connection_.get());
-  pa_stream_set_read_callback(s, &Aggregate::on_read, aggregate.get());
-  pa_buffer_attr attr{};
-  attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
-  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-  auto monitor = tap->second->sink_name + ".monitor";
-  if (pa_stream_connect_record(s, monitor.c_str(), &attr, flags) < 0) {
-    return audio::status_failure(pa_context_errno(c));
-  }
-  for (;;) {
-    auto state = pa_stream_get_state(s);
-    if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) {
-      return audio::status_failure(pa_context_errno(c) ? pa_context_errno(c) : PA_ERR_UNKNOWN);
-    }
-    connection_->wait_signal(lock);
-  }
+  aggregate->tap = tap->first;
   auto id = aggregate->id;
   aggregates_[id] = std::move(aggregate);
   return id;
@@ -661,13 +608,26 @@ Result<ObjectId> PulseCapture::create_io_proc(ObjectId device, audio::IoProc pro
   return it->second->io_proc_id;
 }
 
+MonitorReader* PulseCapture::reader_of(const Aggregate& aggregate) {
+  auto tap = taps_.find(aggregate.tap);
+  return tap != taps_.end() ? tap->second->reader.get() : nullptr;
+}
+
+void PulseCapture::halt(const Aggregate& aggregate) {
+  auto* reader = reader_of(aggregate);
+  if (reader && aggregate.proc && reader->delivers_to(aggregate.proc, aggregate.context)) {
+    reader->deliver_to(nullptr, nullptr);
+  }
+}
+
 Status PulseCapture::start_device(ObjectId device, ObjectId io_proc) {
   PulseConnection::Lock lock(*connection_);
   auto it = aggregates_.find(device);
   if (it == aggregates_.end() || it->second->io_proc_id != io_proc) return audio::status_failure(PA_ERR_NOENTITY);
-  Success call{connection_.get()};
-  auto* op = pa_stream_cork(it->second->stream.get(), 0, on_success, &call);
-  if (!connection_->wait(lock, op, &call.done) || !call.ok) return audio::status_failure(connection_->last_error());
+  auto* reader = reader_of(*it->second);
+  if (!reader) return audio::status_failure(PA_ERR_NOENTITY);
+  if (!reader->running()) return audio::status_failure(PA_ERR_BADSTATE);
+  reader->deliver_to(it->second->proc, it->second->context);
   return {};
 }
 
@@ -675,8 +635,7 @@ void PulseCapture::stop_device(ObjectId device, ObjectId io_proc) {
   PulseConnection::Lock lock(*connection_);
   auto it = aggregates_.find(device);
   if (it == aggregates_.end() || it->second->io_proc_id != io_proc) return;
-  Success call{connection_.get()};
-  connection_->wait(lock, pa_stream_cork(it->second->stream.get(), 1, on_success, &call), &call.done);
+  halt(*it->second);
 }
 
 void PulseCapture::destroy_io_proc(ObjectId device, ObjectId io_proc) {
@@ -684,6 +643,7 @@ void PulseCapture::destroy_io_proc(ObjectId device, ObjectId io_proc) {
   auto it = aggregates_.find(device);
   if (it == aggregates_.end() || it->second->io_proc_id != io_proc) return;
   // With the lock held no read callback is running, and none will call the procedure again.
+  halt(*it->second);
   it->second->proc = nullptr;
   it->second->context = nullptr;
   it->second->io_proc_id = 0;
@@ -691,7 +651,10 @@ void PulseCapture::destroy_io_proc(ObjectId device, ObjectId io_proc) {
 
 void PulseCapture::destroy_aggregate_device(ObjectId device) {
   PulseConnection::Lock lock(*connection_);
-  aggregates_.erase(device);
+  auto it = aggregates_.find(device);
+  if (it == aggregates_.end()) return;
+  halt(*it->second);
+  aggregates_.erase(it);
 }
 
 }  // namespace hushwave::platform::linux_pulse

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/linux/monitor_reader.h"
 #include "platform/linux/pulse_connection.h"
 #include "platform/linux/tap_journal.h"
 
@@ -14,8 +15,8 @@ namespace hushwave::platform::linux_pulse {
 
 // Process taps over PulseAudio: a process object is a client; the tap is a null sink that the
 // tapped sink-inputs are moved to (so they are no longer heard), following new ones while it
-// lives; the aggregate device is a record stream on the tap's monitor, and its read callback
-// drives the IO procedure.
+// lives. A record stream on the tap's monitor runs from before the first stream is moved until
+// the last is given back; while the aggregate device runs, its fragments drive the IO procedure.
 // The mainloop thread delivers the captured (and the played) audio, so it never waits on a file
 // or on /proc: its sink-input events are only queued, and a follower thread of our own reads
 // /proc, writes the tap journal and moves the streams. Neither happens with the mainloop lock
@@ -82,6 +83,10 @@ class PulseCapture final : public audio::ProcessTapBackend {
   std::vector<std::pair<int, std::uint32_t>> foreign_taps(PulseConnection::Lock& lock);
   // A tap that failed after it was journaled, before it took anything.
   void discard(audio::ObjectId tap);
+  // With the mainloop lock held: the reader of an aggregate's tap, if both still exist.
+  MonitorReader* reader_of(const Aggregate& aggregate);
+  // With the mainloop lock held: the aggregate's IO procedure gets no more fragments.
+  void halt(const Aggregate& aggregate);
 
   std::shared_ptr<PulseConnection> connection_;
   audio::ExclusionTables exclusions_;

@@ -310,6 +310,14 @@ bool PulseConnection::set_default_source(Lock& lock, const std::string& source) 
   return wait(lock, op, &call.done) && call.result;
 }
 
+bool PulseConnection::suspend_sink(Lock& lock, const std::string& sink, bool suspend) {
+  auto* c = ready(lock);
+  if (!c) return false;
+  Call<bool> call{this};
+  auto* op = pa_context_suspend_sink_by_name(c, sink.c_str(), suspend ? 1 : 0, success_callback, &call);
+  return wait(lock, op, &call.done) && call.result;
+}
+
 bool PulseConnection::set_default_sink(Lock& lock, const std::string& sink) {
   auto* c = ready(lock);
   if (!c) return false;

@@ -78,6 +78,7 @@ class PulseConnection {
   bool move_sink_input(Lock&, std::uint32_t input, const std::string& sink);
   bool set_default_sink(Lock&, const std::string& sink);
   bool set_default_source(Lock&, const std::string& source);
+  bool suspend_sink(Lock&, const std::string& sink, bool suspend);
   // Waits for an operation started by the caller; false when it failed.
   bool wait(Lock&, pa_operation* op, bool* success);
   void wait_signal(Lock&) { pa_threaded_mainloop_wait(mainloop_.get()); }

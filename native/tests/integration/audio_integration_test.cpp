@@ -1,5 +1,6 @@
 // Native audio against a real PulseAudio daemon, through `hushwave invoke`. Needs the sinks of
-// scripts/test-env: "fake_speakers" (48 kHz, the default) and "fake_headphones" (44.1 kHz).
+// scripts/test-env: "fake_speakers" (48 kHz, the default), "fake_headphones" (44.1 kHz) and
+// "fake_native_out" (48 kHz).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -152,7 +153,7 @@ TEST(AudioIntegration, SystemCaptureLeavesOurOwnOutputOnTheRealDevice) {
   // The default is the tap now, yet native output goes where the user was.
   auto routing = host.call("get_native_output_routing_status")["value"];
   EXPECT_EQ(routing["defaultDeviceName"], "Fake_Speakers");
-  EXPECT_EQ(routing["deviceCount"], 2) << "the tap is not an output device";
+  EXPECT_EQ(routing["deviceCount"], 3) << "the tap is not an output device";
   auto playing = host.call("start_native_output_playback");
   ASSERT_TRUE(playing["ok"]) << playing.dump();
   EXPECT_EQ(playing["value"]["deviceId"], "pulse:fake_speakers");

@@ -15,8 +15,9 @@ std::optional<std::string> missing_sound_server() {
   int status = 1;
   auto sinks = run({"pactl", "list", "short", "sinks"}, &status);
   if (status != 0) return std::string("no PulseAudio daemon (run the tests under scripts/test-env)");
-  if (sinks.find("fake_speakers") == std::string::npos || sinks.find("fake_headphones") == std::string::npos) {
-    return std::string("the daemon lacks the null sinks of scripts/test-env");
+  for (const char* sink : {"fake_speakers", "fake_headphones", "fake_native_out"}) {
+    if (sinks.find(sink) == std::string::npos)
+      return std::string("the daemon lacks the null sinks of scripts/test-env");
   }
   return std::nullopt;
 }
@@ -72,6 +73,10 @@ std::string tone_file(double frequency) {
 std::unique_ptr<Child> play_tone(const std::string& sink, double frequency) {
   return std::make_unique<Child>(
       std::vector<std::string>{"paplay", "--latency-msec=20", "-d", sink, tone_file(frequency)}, false, false);
+}
+
+std::unique_ptr<Child> play_buffered_tone(const std::string& sink, double frequency) {
+  return std::make_unique<Child>(std::vector<std::string>{"paplay", "-d", sink, tone_file(frequency)}, false, false);
 }
 
 }  // namespace hushwave::testing

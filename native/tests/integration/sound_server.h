@@ -1,8 +1,9 @@
 #pragma once
 
 // The private PulseAudio daemon of scripts/test-env as the integration tests see it: its sinks
-// "fake_speakers" (48 kHz, the default) and "fake_headphones" (44.1 kHz), its streams and taps,
-// and tone players. Compiled into each test executable, which defines HUSHWAVE_EXE.
+// "fake_speakers" (48 kHz, the default), "fake_headphones" (44.1 kHz) and "fake_native_out"
+// (48 kHz), its streams and taps, and tone players. Compiled into each test executable, which
+// defines HUSHWAVE_EXE.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -36,6 +37,8 @@ std::string wait_for_stream(pid_t pid);
 std::string tone_file(double frequency);
 // A tone player on a sink, with a small buffer so moves take effect at once.
 std::unique_ptr<Child> play_tone(const std::string& sink, double frequency);
+// A tone player that keeps about 2 s buffered in the server, as most players do.
+std::unique_ptr<Child> play_buffered_tone(const std::string& sink, double frequency);
 
 }  // namespace hushwave::testing
 

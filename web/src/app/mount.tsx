@@ -13,6 +13,7 @@ import { AppContext, type AppServices } from "./views/context";
 import { AVAILABLE_MODES, MainWindow } from "./views/MainWindow";
 import "./styles/fonts";
 import "./styles/app.css";
+import "./styles/capture.css";
 
 function installThemeSheet(): void {
   const style = document.createElement("style");
@@ -46,6 +47,7 @@ export function mountApp(root: HTMLElement, player: Player): void {
   );
   const services: AppServices = {
     window: win,
+    capturePlayer: player,
     dispatch: dispatchMessage,
     listen: addBroadcastListener,
     openExternal: (url) => {

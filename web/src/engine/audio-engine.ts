@@ -68,6 +68,12 @@ async function closeQuietly(context: BaseAudioContext): Promise<void> {
  * the speakers beside all of it. Effects are switched by gains and unit parameters only; the chain
  * is never rewired.
  */
+/**
+ * The live context's rate. Captured sound arrives at 48 kHz and nothing resamples it on the way,
+ * while WebKitGTK would otherwise run every context at 44.1 kHz whatever the output device does.
+ */
+export const ENGINE_SAMPLE_RATE = 48_000;
+
 export class AudioEngine<C extends BaseAudioContext = AudioContext> {
   private readonly workletBase: string;
   private readonly makeContext: () => C;
@@ -80,7 +86,7 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
   constructor(options: AudioEngineOptions<C> = {}) {
     const base = options.workletBase ?? "/worklets/";
     this.workletBase = base.endsWith("/") ? base : `${base}/`;
-    this.makeContext = options.createContext ?? (() => new AudioContext() as unknown as C);
+    this.makeContext = options.createContext ?? (() => new AudioContext({ sampleRate: ENGINE_SAMPLE_RATE }) as unknown as C);
     this.crackleSamplePath =
       options.crackleSamplePath === undefined ? CRACKLE_SAMPLE_PATH : options.crackleSamplePath;
   }

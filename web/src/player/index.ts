@@ -1,5 +1,5 @@
 import { AudioEngine } from "../engine/audio-engine";
-import { invoke } from "../host";
+import { getHost, invoke } from "../host";
 import { resolveStation } from "../stations/resolve";
 import { defineItem } from "../storage";
 import { createPlayer } from "./player";
@@ -7,6 +7,7 @@ import type { SleepTimer } from "./player-state";
 import { routingCapabilities } from "./routing-capabilities";
 import { createStreamAddressResolver } from "./stream-relay";
 
+export type { CaptureTarget, NativeOutputDevice, NativeOutputRoutingStatus } from "./capture-types";
 export type { Player } from "./player";
 export type { PlayerState, PlayerStatus, SleepTimer } from "./player-state";
 
@@ -17,6 +18,12 @@ export const player = createPlayer({
   resolveStation,
   streamAddress: createStreamAddressResolver(invoke),
   sleepTimerItem: defineItem<SleepTimer | null>("local:sleepTimer", { fallback: null }),
+  nativeOutputDeviceItem: defineItem<string | null>("local:nativeOutputDevice", { fallback: null }),
+  // The host is looked up per call: tests and the page install theirs after this module loads.
+  host: {
+    invoke: <T>(name: string, args?: Record<string, unknown>) => getHost().invoke<T>(name, args),
+    createChannel: <T>(onmessage?: (message: T) => void) => getHost().createChannel(onmessage),
+  },
   routing: () => routingCapabilities(),
   pageUrl: () => location.href,
 });

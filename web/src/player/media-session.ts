@@ -5,6 +5,7 @@ import type { PlayerStore } from "./player-store";
 export interface MediaSessionHooks {
   /** Sends the media command "pause" to the captured application. */
   pauseCapturedApp(): Promise<void>;
+  startNowPlayingPoller(): Promise<void> | void;
   stopNowPlayingPoller(): void;
 }
 
@@ -16,6 +17,11 @@ export function createMediaSession(store: PlayerStore, hooks: Partial<MediaSessi
       await runLogged("[capture]", "pausing the captured application", () =>
         hooks.pauseCapturedApp?.(),
       );
+    },
+
+    /** Part of a capture start: its failure fails the start. */
+    async startNowPlayingPoller(): Promise<void> {
+      await hooks.startNowPlayingPoller?.();
     },
 
     stopNowPlayingPoller(): Promise<void> {

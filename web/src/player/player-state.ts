@@ -51,6 +51,8 @@ export interface PlayerState {
   nativePlaybackUnderruns: number;
   nativePlaybackDroppedFrames: number;
   nativePlaybackError: string | null;
+  /** The device native playback uses; null is the system default. */
+  nativeOutputDeviceId: string | null;
   mediaSession: MediaSession | null;
 }
 
@@ -83,6 +85,7 @@ export function initialPlayerState(): PlayerState {
     nativePlaybackUnderruns: 0,
     nativePlaybackDroppedFrames: 0,
     nativePlaybackError: null,
+    nativeOutputDeviceId: null,
     mediaSession: null,
   };
 }

@@ -2,17 +2,23 @@ import { clone, type EffectSettings, normalize } from "../constants/effect-setti
 import type { StorageItem } from "../storage";
 import {
   CAPTURE_TARGET_CLEARED,
-  type CaptureSessionHooks,
+  type CaptureEngine,
   createCaptureSession,
 } from "./capture-session";
+import type { CaptureTarget } from "./capture-types";
 import { createMediaSession, type MediaSessionHooks } from "./media-session";
+import { createNativeOutput } from "./native-output";
+import { createOneAtATime } from "./one-at-a-time";
+import { createOutputRouting } from "./output-routing";
+import type { PlayerHost } from "./player-host";
 import type { PlayerState, SleepTimer } from "./player-state";
 import { createPlayerStore, type PlayerListener, type PlayerStore } from "./player-store";
-import { createPushLoop, type NativePlaybackHooks } from "./push-loop";
+import { createNativePlayback, type NativePlaybackEngine } from "./push-loop";
 import { createRadioStream, type PlayerMediaElement } from "./radio-stream";
 import type { RoutingCapabilities } from "./routing-capabilities";
 import { createSleepTimer } from "./sleep-timer";
 
+export type { PlayerHost } from "./player-host";
 export type { PlayerListener } from "./player-store";
 export type { PlayerMediaElement } from "./radio-stream";
 
@@ -23,8 +29,9 @@ export interface PlayableStation {
 }
 
 /** The Audio engine as the player uses it. */
-export interface PlayerEngine {
+export interface PlayerEngine extends CaptureEngine, NativePlaybackEngine {
   readonly initialized: boolean;
+  readonly context: AudioContext | null;
   init(element: HTMLMediaElement | null): Promise<void>;
   setEffects(settings: EffectSettings): void;
   setSourceActive(active: boolean): void;
@@ -35,8 +42,8 @@ export interface PlayerEngine {
   getFrequencyBands(count?: number): number[];
 }
 
-/** Steps owned by the capture, native-output and now-playing code that `fullStop` must run. */
-export type CaptureHooks = CaptureSessionHooks & NativePlaybackHooks & MediaSessionHooks;
+/** The now-playing side of a capture; each step does nothing until it is installed. */
+export type CaptureHooks = MediaSessionHooks;
 
 export interface PlayerDeps {
   element: PlayerMediaElement;
@@ -45,7 +52,12 @@ export interface PlayerDeps {
   /** The address the element loads for a stream (the host's relay in the app). */
   streamAddress(streamUrl: string): Promise<string>;
   sleepTimerItem: StorageItem<SleepTimer | null>;
+  /** `local:nativeOutputDevice`: the device native playback uses, null for the system default. */
+  nativeOutputDeviceItem: StorageItem<string | null>;
+  host: PlayerHost;
   routing(): RoutingCapabilities;
+  /** Where the web runtime's media devices are looked up; globalThis by default. */
+  scope?: typeof globalThis;
   /** The page's own address: what a cleared `src` resolves to. */
   pageUrl(): string;
   captureHooks?: Partial<CaptureHooks>;
@@ -56,12 +68,9 @@ export interface PlayerDeps {
 export type Player = ReturnType<typeof createPlayer>;
 
 export function createPlayer(deps: PlayerDeps) {
-  const { element, engine } = deps;
+  const { element, engine, host } = deps;
   const store = deps.store ?? createPlayerStore();
-  const hooks = deps.captureHooks ?? {};
-  const capture = createCaptureSession(store, hooks);
-  const media = createMediaSession(store, hooks);
-  const pushLoop = createPushLoop(hooks);
+  const media = createMediaSession(store, deps.captureHooks ?? {});
   const stream = createRadioStream({ element, engine, store, pageUrl: deps.pageUrl });
 
   const effectiveVolume = () => {
@@ -123,16 +132,44 @@ export function createPlayer(deps: PlayerDeps) {
     refreshRoutingState();
   }
 
+  const routing = createOutputRouting({
+    store,
+    ensureEngine,
+    context: () => engine.context,
+    refreshRoutingState,
+    scope: deps.scope,
+  });
+  const oneAtATime = createOneAtATime();
+  const native = createNativePlayback({ store, host, engine, ensureEngine });
+  const capture = createCaptureSession({
+    store,
+    host,
+    engine,
+    media,
+    native,
+    oneAtATime,
+    ensureEngine,
+    stopRadio: () => player.stop(),
+    routeContextToDevice: routing.routeContextToDevice,
+    refreshRoutingState,
+    effectiveVolume,
+    applyEffectiveVolume,
+    nativeOutputDeviceId: () => nativeOutput.deviceId(),
+  });
+  const nativeOutput = createNativeOutput({
+    store,
+    host,
+    item: deps.nativeOutputDeviceItem,
+    moveNativePlayback: capture.moveNativePlayback,
+  });
+
   /** Ends radio and capture alike; the final notification goes out whatever step fails. */
   async function fullStop(): Promise<void> {
     playRequest += 1;
     sleep.cancelPending();
     stream.cancelRetry();
     stream.clear();
-    await media.pauseCapturedApp();
-    await media.stopNowPlayingPoller();
-    await pushLoop.stopNativePlayback();
-    await capture.teardown();
+    await capture.releaseForFullStop();
     store.patch({
       status: "idle",
       currentStationId: null,
@@ -223,6 +260,23 @@ export function createPlayer(deps: PlayerDeps) {
     getFrequencyBands(count = 16): number[] {
       return engine.getFrequencyBands(count);
     },
+
+    startSystemCapture: capture.startSystemCapture,
+    stopSystemCapture: capture.stopSystemCapture,
+    listSystemCaptureTargets: () => host.invoke<CaptureTarget[]>("list_capture_targets"),
+
+    /** Rejects with the reason it cannot start. */
+    startNativePlayback: (deviceId: string | null = null) =>
+      oneAtATime(() => native.start(deviceId)),
+    stopNativePlayback: () => oneAtATime(native.stop),
+
+    listOutputDevices: routing.listOutputDevices,
+    setOutputDevice: routing.setOutputDevice,
+    promptForOutputDevice: routing.promptForOutputDevice,
+
+    listNativeOutputDevices: nativeOutput.listNativeOutputDevices,
+    getNativeOutputRoutingStatus: nativeOutput.getNativeOutputRoutingStatus,
+    setNativeOutputDevice: nativeOutput.setNativeOutputDevice,
 
     ensureEngine,
     refreshRoutingState,

@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { PlayableStation } from "../../src/player/player";
 import { createPlayerStore } from "../../src/player/player-store";
 import { deferred, makePlayer } from "./fakes";
@@ -25,13 +25,8 @@ function racing(held: HeldStep) {
   };
   const store = createPlayerStore();
   store.patch({ systemCaptureActive: held === "stop capture" });
-  const stopSystemCapture = vi.fn(async () => {
-    if (held === "stop capture") await hold();
-    store.patch({ systemCaptureActive: false });
-  });
   const made = makePlayer({
     store,
-    captureHooks: { stopSystemCapture },
     resolveStation: async (id) => {
       if (held === "resolveStation") await hold();
       return STATIONS[id];
@@ -41,6 +36,11 @@ function racing(held: HeldStep) {
       return `relay:${url}`;
     },
   });
+  // Stopping the capture stops native playback first.
+  made.host.on("stop_native_output_playback", async () => {
+    if (held === "stop capture") await hold();
+    return null;
+  });
   const init = made.engine.init.bind(made.engine);
   made.engine.init = async () => {
     if (held === "ensureEngine") await hold();
@@ -48,14 +48,16 @@ function racing(held: HeldStep) {
   };
   const stations: (string | null)[] = [];
   made.player.subscribe((s) => stations.push(s.currentStationId));
-  return { ...made, release: () => gate.resolve(), stopSystemCapture, stations };
+  const captureStops = () =>
+    made.host.calls.filter((call) => call.name === "stop_native_output_playback").length;
+  return { ...made, release: () => gate.resolve(), captureStops, stations };
 }
 
 describe("playStation: the latest call wins", () => {
   it.each<HeldStep>(["stop capture", "resolveStation", "ensureEngine", "streamAddress"])(
     "A then B plays B when A's %s resolves last",
     async (held) => {
-      const { player, media, release, stopSystemCapture, stations } = racing(held);
+      const { player, media, release, captureStops, stations } = racing(held);
       const first = player.playStation("a");
       const second = player.playStation("b");
       await settle();
@@ -68,7 +70,7 @@ describe("playStation: the latest call wins", () => {
       expect(stations).not.toContain("a");
       expect(player.getState()).toMatchObject({ status: "playing", currentStationId: "b" });
       // Both calls wanted the capture gone; it is stopped once.
-      expect(stopSystemCapture).toHaveBeenCalledTimes(held === "stop capture" ? 1 : 0);
+      expect(captureStops()).toBe(held === "stop capture" ? 1 : 0);
     },
   );
 

@@ -41,6 +41,17 @@ describe("player store", () => {
         "getFrequencyBands",
         "ensureEngine",
         "refreshRoutingState",
+        "startSystemCapture",
+        "stopSystemCapture",
+        "listSystemCaptureTargets",
+        "startNativePlayback",
+        "stopNativePlayback",
+        "listOutputDevices",
+        "setOutputDevice",
+        "promptForOutputDevice",
+        "listNativeOutputDevices",
+        "getNativeOutputRoutingStatus",
+        "setNativeOutputDevice",
       ].sort(),
     );
   });

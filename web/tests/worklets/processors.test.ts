@@ -41,6 +41,7 @@ const DESCRIPTORS: [string, [string, number, number, number][]][] = [
     ],
   ],
   ["output-tap-processor", []],
+  ["system-audio-source-processor", []],
 ];
 
 describe("processor registration", () => {
@@ -56,7 +57,7 @@ describe("processor registration", () => {
 });
 
 describe("unconnected input", () => {
-  // The output tap writes silence; the others return without touching the output.
+  // The output tap and the capture source write silence; the others return without touching the output.
   it.each([
     ["bitcrusher-processor", 7],
     ["pitch-wobble-processor", 7],
@@ -65,6 +66,7 @@ describe("unconnected input", () => {
     ["slowdown-processor", 7],
     ["vocal-cut-processor", 7],
     ["output-tap-processor", 0],
+    ["system-audio-source-processor", 0],
   ])("%s leaves %d in the output and stays alive", async (name, expected) => {
     const { processor, params } = (await loadProcessor(name)).create();
     const outputs = [[new Float32Array(128).fill(7), new Float32Array(128).fill(7)]];

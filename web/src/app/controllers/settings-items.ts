@@ -1,4 +1,5 @@
 import { defineItem, type StorageItem } from "../../storage";
+import type { PinnedSource } from "../model/pinned-sources";
 import type { VisualizerStyle } from "../visualizer/styles";
 
 export interface CrossfadeConfig {
@@ -22,6 +23,7 @@ export function createWindowItems() {
     }),
     favoriteStations: defineItem<string[]>("sync:favoriteStationIds", { fallback: [] }),
     lastPlayedStation: defineItem<string | null>("local:lastPlayedStationId", { fallback: null }),
+    pinnedSources: defineItem<PinnedSource[]>("local:pinnedSources", { fallback: [] }),
   };
 }
 

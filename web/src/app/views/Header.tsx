@@ -1,10 +1,11 @@
 import { MODES, type ModeId } from "../model/navigation";
 import { sleepCountdownText } from "../model/sleep";
 import { useApp } from "./context";
-import { GearIcon, MoonIcon, RadioIcon } from "./icons";
+import { CaptureIcon, GearIcon, MoonIcon, RadioIcon } from "./icons";
 
 const MODE_ICONS: Partial<Record<ModeId, () => preact.JSX.Element>> = {
   radio: () => <RadioIcon size={14} />,
+  "system-audio": () => <CaptureIcon size={14} />,
 };
 
 export function Header(props: { modes: readonly ModeId[] }) {

@@ -1,4 +1,5 @@
 import type { ModeId } from "../model/navigation";
+import { CaptureView } from "./capture/CaptureView";
 import { useApp } from "./context";
 import { Header } from "./Header";
 import { SettingsOverlay } from "./overlays/SettingsOverlay";
@@ -6,7 +7,7 @@ import { SleepOverlay } from "./overlays/SleepOverlay";
 import { RadioView } from "./radio/RadioView";
 
 /** The modes whose views exist in this build, in switcher order. */
-export const AVAILABLE_MODES: readonly ModeId[] = ["radio"];
+export const AVAILABLE_MODES: readonly ModeId[] = ["radio", "system-audio"];
 
 export function MainWindow() {
   const { window: win } = useApp();
@@ -16,6 +17,7 @@ export function MainWindow() {
   if (overlayView === "settings") content = <SettingsOverlay />;
   else if (overlayView === "sleep") content = <SleepOverlay />;
   else if (mode === "radio") content = <RadioView />;
+  else if (mode === "system-audio") content = <CaptureView />;
   return (
     <div class="main-window">
       <Header modes={AVAILABLE_MODES} />

@@ -178,6 +178,47 @@ export const RadioIcon = (p: IconProps) => (
     <path d="M6.5 12.5h3M6.5 15.5h3" />
   </Svg>
 );
+/** The Capture mode: a source sending sound outwards. */
+export const CaptureIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <circle cx="12" cy="12" r="2" fill="currentColor" stroke="none" />
+    <path d="M8.5 15.5a5 5 0 0 1 0-7M15.5 8.5a5 5 0 0 1 0 7" />
+    <path d="M5.6 18.4a9 9 0 0 1 0-12.8M18.4 5.6a9 9 0 0 1 0 12.8" />
+  </Svg>
+);
+export const SpeakerIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <rect x="5" y="2.5" width="14" height="19" rx="2.5" />
+    <circle cx="12" cy="14.5" r="3.5" />
+    <circle cx="12" cy="7" r="1" fill="currentColor" stroke="none" />
+  </Svg>
+);
+/** Any application without an icon of its own. */
+export const AppWindowIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <rect x="3" y="4.5" width="18" height="15" rx="2.5" />
+    <path d="M3 9h18" />
+    <circle cx="6.2" cy="6.8" r="0.6" fill="currentColor" />
+    <circle cx="8.6" cy="6.8" r="0.6" fill="currentColor" />
+  </Svg>
+);
+export const PinIcon = ({ filled, ...p }: IconProps & { filled?: boolean }) => (
+  <Svg {...p}>
+    <path d="M9 3.5h6M10 3.5v5.5l-3.5 4h11L14 9V3.5" fill={filled ? "currentColor" : "none"} />
+    <path d="M12 13v7.5" />
+  </Svg>
+);
+export const StopIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <rect x="6" y="6" width="12" height="12" rx="2" fill="currentColor" stroke="none" />
+  </Svg>
+);
+export const RefreshIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3" />
+    <path d="M19.5 4v4.5H15" />
+  </Svg>
+);
 export const HeartSmall = () => <HeartIcon size={10} filled class="heart-small" />;
 
 /** The application's mark: a record with a sound wave across it. */
