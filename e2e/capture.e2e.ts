@@ -25,7 +25,9 @@ const ABSENT = 0.005;
 
 async function screenshot(host: HostSession, name: string): Promise<void> {
   // Two frames painted after the last change, then let transitions settle.
-  await host.run("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
+  await host.run(
+    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));",
+  );
   await new Promise((r) => setTimeout(r, 400));
   writeFileSync(join(SCREENSHOTS, `${name}.png`), await host.screenshotPng());
 }

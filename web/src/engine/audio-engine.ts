@@ -86,7 +86,9 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
   constructor(options: AudioEngineOptions<C> = {}) {
     const base = options.workletBase ?? "/worklets/";
     this.workletBase = base.endsWith("/") ? base : `${base}/`;
-    this.makeContext = options.createContext ?? (() => new AudioContext({ sampleRate: ENGINE_SAMPLE_RATE }) as unknown as C);
+    this.makeContext =
+      options.createContext ??
+      (() => new AudioContext({ sampleRate: ENGINE_SAMPLE_RATE }) as unknown as C);
     this.crackleSamplePath =
       options.crackleSamplePath === undefined ? CRACKLE_SAMPLE_PATH : options.crackleSamplePath;
   }
