@@ -2,7 +2,7 @@ import type { ChildProcess } from "node:child_process";
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
   type Listening,
   listen,
@@ -90,6 +90,13 @@ describe("capture mode", () => {
     driver = await Driver.start({ dataHome: join(work, "data") });
     host = await driver.launch();
     await host.waitFor("return document.querySelector('.radio-view');");
+  });
+  // A failed case must not leave its capture running into the next one.
+  afterEach(async () => {
+    await host?.run(
+      "const p = window.__hushwave.player; if (p.getState().systemCaptureActive) await p.stopSystemCapture();",
+    );
+    await click(host, "Playing");
   });
   afterAll(async () => {
     await host?.close();
