@@ -93,7 +93,8 @@ describe("capture mode", () => {
   });
   // A failed case must not leave its capture running into the next one.
   afterEach(async () => {
-    await host?.run(
+    if (!host) return;
+    await host.run(
       "const p = window.__hushwave.player; if (p.getState().systemCaptureActive) await p.stopSystemCapture();",
     );
     await click(host, "Playing");
