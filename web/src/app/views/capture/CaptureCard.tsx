@@ -1,6 +1,7 @@
 import type { CaptureController } from "../../controllers/capture";
 import { bufferLatencyText, captureTargetLine, nativeOutputLine } from "../../model/capture-card";
-import { MutedIcon, SpeakerIcon, StopIcon, VolumeIcon } from "../icons";
+import { SpeakerIcon, StopIcon } from "../icons";
+import { VolumeRow } from "../VolumeRow";
 import { NowPlayingSlot } from "./NowPlayingSlot";
 
 function Figure(props: { label: string; value: string | number; title?: string }) {
@@ -16,7 +17,6 @@ function Figure(props: { label: string; value: string | number; title?: string }
 export function CaptureCard(props: { capture: CaptureController }) {
   const { capture } = props;
   const state = capture.state.value;
-  const silent = state.isMuted || state.volume === 0;
   const output = nativeOutputLine(state);
   return (
     <section class="capture-card card" aria-label="Capture">
@@ -44,28 +44,12 @@ export function CaptureCard(props: { capture: CaptureController }) {
         </p>
       </div>
       <NowPlayingSlot capture={capture} />
-      <div class="volume-row">
-        <button
-          type="button"
-          class="icon-button small"
-          aria-label={state.isMuted ? "Unmute" : "Mute"}
-          title={state.isMuted ? "Unmute" : "Mute"}
-          onClick={() => capture.toggleMute()}
-        >
-          {silent ? <MutedIcon size={15} /> : <VolumeIcon size={15} />}
-        </button>
-        <input
-          type="range"
-          class="slider"
-          min={0}
-          max={1}
-          step={0.01}
-          aria-label="Volume"
-          value={state.volume}
-          style={{ "--fill": `${Math.round(state.volume * 100)}%` }}
-          onInput={(e) => capture.setVolume(Number((e.target as HTMLInputElement).value))}
-        />
-      </div>
+      <VolumeRow
+        volume={state.volume}
+        isMuted={state.isMuted}
+        onToggleMute={() => capture.toggleMute()}
+        onVolume={(volume) => capture.setVolume(volume)}
+      />
       <dl class="capture-figures">
         <Figure
           label="Latency"

@@ -2,7 +2,8 @@ import { genreLabel } from "../../../catalog/genres";
 import type { RadioController } from "../../controllers/radio";
 import { Switch } from "../common";
 import { useApp } from "../context";
-import { MutedIcon, NextIcon, PauseIcon, PlayIcon, PrevIcon, VolumeIcon } from "../icons";
+import { NextIcon, PauseIcon, PlayIcon, PrevIcon } from "../icons";
+import { VolumeRow } from "../VolumeRow";
 
 export function PlayerCard(props: { radio: RadioController; onGenre(genre: string): void }) {
   const { radio } = props;
@@ -11,7 +12,6 @@ export function PlayerCard(props: { radio: RadioController; onGenre(genre: strin
   const station = radio.display.value;
   const playing = state.status === "playing";
   const loading = state.status === "loading";
-  const silent = state.isMuted || state.volume === 0;
   return (
     <section class="player-card card" aria-label="Player">
       <div class="deck">
@@ -68,28 +68,12 @@ export function PlayerCard(props: { radio: RadioController; onGenre(genre: strin
             {genreLabel(station.genre)}
           </button>
         )}
-        <div class="volume-row">
-          <button
-            type="button"
-            class="icon-button small"
-            aria-label={state.isMuted ? "Unmute" : "Mute"}
-            title={state.isMuted ? "Unmute" : "Mute"}
-            onClick={() => radio.toggleMute()}
-          >
-            {silent ? <MutedIcon size={15} /> : <VolumeIcon size={15} />}
-          </button>
-          <input
-            type="range"
-            class="slider"
-            min={0}
-            max={1}
-            step={0.01}
-            aria-label="Volume"
-            value={state.volume}
-            style={{ "--fill": `${Math.round(state.volume * 100)}%` }}
-            onInput={(e) => radio.setVolume(Number((e.target as HTMLInputElement).value))}
-          />
-        </div>
+        <VolumeRow
+          volume={state.volume}
+          isMuted={state.isMuted}
+          onToggleMute={() => radio.toggleMute()}
+          onVolume={(volume) => radio.setVolume(volume)}
+        />
         <div class="fade-row">
           <span>Fade between stations</span>
           <Switch
