@@ -1,6 +1,6 @@
 import { type ChildProcess, spawn } from "node:child_process";
 import { performance } from "node:perf_hooks";
-import { stopProcess } from "../../e2e/harness/sound-server";
+import { monitorReader, stopProcess } from "../../e2e/harness/sound-server";
 
 /**
  * Clicks written by a player that we feed, and their arrival on sink monitors, on one clock
@@ -101,18 +101,7 @@ export class ClickListener {
   private click: { first: number; last: number; at: number } | null = null;
 
   constructor(readonly sink: string) {
-    this.process = spawn(
-      "parec",
-      [
-        `--device=${sink}.monitor`,
-        "--format=float32le",
-        `--rate=${RATE}`,
-        "--channels=2",
-        "--raw",
-        "--latency-msec=10",
-      ],
-      { stdio: ["ignore", "pipe", "inherit"] },
-    );
+    this.process = monitorReader(sink, 10);
     let rest = Buffer.alloc(0);
     this.process.stdout?.on("data", (data: Buffer) => {
       const now = performance.now();

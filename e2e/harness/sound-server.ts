@@ -1,6 +1,12 @@
-import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import {
+  type ChildProcess,
+  type ChildProcessByStdio,
+  execFileSync,
+  spawn,
+} from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
+import type { Readable } from "node:stream";
 
 /**
  * The private PulseAudio of scripts/test-env as a listener sees it: tone players on its null
@@ -56,22 +62,30 @@ export function stopProcess(child: ChildProcess | undefined): Promise<void> {
   });
 }
 
+/** `parec` of a sink's monitor: interleaved stereo float32 at 48 kHz on its stdout. */
+export function monitorReader(
+  sink: string,
+  latencyMs: number,
+): ChildProcessByStdio<null, Readable, null> {
+  return spawn(
+    "parec",
+    [
+      `--device=${sink}.monitor`,
+      "--format=float32le",
+      `--rate=${RATE}`,
+      "--channels=2",
+      "--raw",
+      `--latency-msec=${latencyMs}`,
+    ],
+    { stdio: ["ignore", "pipe", "inherit"] },
+  );
+}
+
 /** Interleaved stereo float samples that reached `sink`'s monitor during `seconds`. */
 export function recordMonitor(sink: string, seconds: number): Promise<Float32Array> {
   return new Promise((done, fail) => {
     const chunks: Buffer[] = [];
-    const rec = spawn(
-      "parec",
-      [
-        `--device=${sink}.monitor`,
-        "--format=float32le",
-        `--rate=${RATE}`,
-        "--channels=2",
-        "--raw",
-        "--latency-msec=20",
-      ],
-      { stdio: ["ignore", "pipe", "inherit"] },
-    );
+    const rec = monitorReader(sink, 20);
     rec.stdout.on("data", (chunk: Buffer) => chunks.push(chunk));
     rec.once("error", fail);
     setTimeout(() => rec.kill(), seconds * 1000);
