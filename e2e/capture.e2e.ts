@@ -1,7 +1,7 @@
 import type { ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
   type Listening,
@@ -12,25 +12,15 @@ import {
   stopProcess,
   toneFile,
 } from "./harness/sound-server";
-import { choose, click, seeText } from "./harness/ui";
+import { choose, click, screenshot, seeText, slide } from "./harness/ui";
 import { Driver, type HostSession } from "./harness/webdriver";
 
-const SCREENSHOTS = resolve(import.meta.dirname, "../build/screenshots");
 const LOW = 440;
 const HIGH = 3000;
 // Each sine of the test tone is written at this amplitude.
 const TONE = 0.25;
 // Below this a sine is absent: the null sinks add no noise, so silence measures ~0.
 const ABSENT = 0.005;
-
-async function screenshot(host: HostSession, name: string): Promise<void> {
-  // Two frames painted after the last change, then let transitions settle.
-  await host.run(
-    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));",
-  );
-  await new Promise((r) => setTimeout(r, 400));
-  writeFileSync(join(SCREENSHOTS, `${name}.png`), await host.screenshotPng());
-}
 
 interface CaptureState {
   systemCaptureActive: boolean;
@@ -79,7 +69,6 @@ describe("capture mode", () => {
   const work = mkdtempSync(join(tmpdir(), "hushwave-e2e-capture-"));
 
   beforeAll(async () => {
-    mkdirSync(SCREENSHOTS, { recursive: true });
     // A 440 Hz sine with a 3 kHz one on top: a low-pass shows as the upper one fading.
     player = playFile("fake_speakers", toneFile(work, [LOW, HIGH]));
     const pid = player.pid ?? 0;
@@ -137,11 +126,7 @@ describe("capture mode", () => {
     expect(whole(plain), `heard ${plain.amplitudes}`).toBe(true);
     await click(host, "Effects");
     await click(host, "Toggle Low-Pass");
-    await host.run(`
-      const slider = document.querySelector('input[aria-label="Low-Pass intensity"]');
-      slider.value = '100';
-      slider.dispatchEvent(new Event('input', { bubbles: true }));
-    `);
+    await slide(host, "Low-Pass intensity", "100");
     // ...and with the low-pass on, its upper sine fades there, while its own sink stays silent.
     const wet = await listenUntil("fake_native_out", lowPassed);
     expect(lowPassed(wet), `heard ${wet.amplitudes}`).toBe(true);

@@ -1,18 +1,10 @@
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { LoopbackRadio } from "./harness/loopback-radio";
-import { click, clickStartingWith, fill, seeText } from "./harness/ui";
+import { click, clickStartingWith, fill, screenshot, seeText, slide } from "./harness/ui";
 import { Driver, type HostSession } from "./harness/webdriver";
-
-const SCREENSHOTS = resolve(import.meta.dirname, "../build/screenshots");
-
-async function screenshot(host: HostSession, name: string): Promise<void> {
-  // Let transitions and the first visualizer frames settle.
-  await new Promise((r) => setTimeout(r, 400));
-  writeFileSync(join(SCREENSHOTS, `${name}.png`), await host.screenshotPng());
-}
 
 const playerState = (host: HostSession) =>
   host.run<{
@@ -65,7 +57,6 @@ describe("the main window in radio mode", () => {
   const dataHome = mkdtempSync(join(tmpdir(), "hushwave-e2e-radio-"));
 
   beforeAll(async () => {
-    mkdirSync(SCREENSHOTS, { recursive: true });
     await radio.start();
     stream.url = `${radio.base}/stream.mp3`;
     driver = await Driver.start({ dataHome });
@@ -147,11 +138,7 @@ describe("the main window in radio mode", () => {
     expect(before).toBeGreaterThan(60);
     await click(host, "Effects");
     await click(host, "Toggle Low-Pass");
-    await host.run(`
-      const slider = document.querySelector('input[aria-label="Low-Pass intensity"]');
-      slider.value = '100';
-      slider.dispatchEvent(new Event('input', { bubbles: true }));
-    `);
+    await slide(host, "Low-Pass intensity", "100");
     const { effectSettings } = await playerState(host);
     expect(effectSettings.lowPass).toEqual({ enabled: true, intensity: 100 });
     const after = await highBandLevelWhen(host, (level) => level < before - 40);
@@ -195,11 +182,7 @@ describe("the main window in radio mode", () => {
   it("finds mode, subview, volume, mute and theme as they were after a restart", async () => {
     await click(host, "Sleep timer");
     await click(host, "Playing");
-    await host.run(`
-      const slider = document.querySelector('input[aria-label="Volume"]');
-      slider.value = '0.42';
-      slider.dispatchEvent(new Event('input', { bubbles: true }));
-    `);
+    await slide(host, "Volume", "0.42");
     await click(host, "Mute");
     await click(host, "Effects");
     await click(host, "Settings");

@@ -1,3 +1,5 @@
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import type { HostSession } from "./webdriver";
 
 /**
@@ -61,4 +63,28 @@ export async function choose(host: HostSession, name: string, text: string): Pro
      return true;`,
     10_000,
   );
+}
+
+/** Moves the range input with that accessible name to `value` (one input event). */
+export async function slide(host: HostSession, name: string, value: string): Promise<void> {
+  await host.run(
+    `const slider = document.querySelector('input[aria-label=' + JSON.stringify(args[0]) + ']');
+     slider.value = args[1];
+     slider.dispatchEvent(new Event('input', { bubbles: true }));`,
+    name,
+    value,
+  );
+}
+
+const SCREENSHOTS = resolve(import.meta.dirname, "../../build/screenshots");
+
+/** Saves the window as build/screenshots/NAME.png once it has painted and settled. */
+export async function screenshot(host: HostSession, name: string): Promise<void> {
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  // Two frames painted after the last change, then let transitions settle.
+  await host.run(
+    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));",
+  );
+  await new Promise((r) => setTimeout(r, 400));
+  writeFileSync(join(SCREENSHOTS, `${name}.png`), await host.screenshotPng());
 }
