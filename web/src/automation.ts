@@ -1,6 +1,8 @@
 import { getStoredStationCatalog, refreshStationManifest } from "./catalog/stored-catalog";
 import { defaultEffectSettings, normalize } from "./constants/effect-settings";
-import { AudioEngine } from "./engine/audio-engine";
+import { BUILT_IN_PRESETS } from "./constants/presets";
+import { APPLY_ORDER, createEffectUnits, LIVE_CHAIN, LIVE_TEXTURES } from "./effects/registry";
+import { AudioEngine, WORKLET_MODULES } from "./engine/audio-engine";
 import { getHost } from "./host";
 import { player } from "./player";
 import { addCustomStation } from "./stations/custom-stations";
@@ -18,6 +20,13 @@ export function installAutomationHooks(): void {
     AudioEngine,
     normalize,
     defaultEffectSettings,
+    // What a page-side check needs to build the chain by hand beside the engine.
+    BUILT_IN_PRESETS,
+    createEffectUnits,
+    APPLY_ORDER,
+    LIVE_CHAIN,
+    LIVE_TEXTURES,
+    WORKLET_MODULES,
     refreshStationManifest,
     getStoredStationCatalog,
     addCustomStation,

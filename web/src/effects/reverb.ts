@@ -67,6 +67,11 @@ export class ReverbUnit implements EffectUnit {
     this.applyGains();
   }
 
+  /** Installing the response again starts the convolver without the tail it held. */
+  park(): void {
+    if (this.installed) this.convolver.buffer = this.installed;
+  }
+
   /** Synthesises only on a real change; an unknown name selects "room". */
   setProfile(name: string): void {
     const profile = resolveReverbProfile(name);

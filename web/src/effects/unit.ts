@@ -4,6 +4,11 @@ export interface EffectUnit {
   setIntensity(intensity: number): void;
   readonly input: AudioNode;
   readonly output: AudioNode;
+  /**
+   * Called once the unit is out of the live path and disconnected: stops whatever would still run
+   * (a worklet processor) and forgets what it heard beyond a fade's length (a reverb tail).
+   */
+  park?(): void;
 }
 
 /** Intensity 0..100 as t = 0..1; NaN counts as 0 so a bad value can never reach an AudioParam. */

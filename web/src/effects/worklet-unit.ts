@@ -38,15 +38,30 @@ export interface WorkletUnitSpec {
   options?: AudioWorkletNodeOptions;
 }
 
-/** A control wrapper around one processor node: it only writes its AudioParams' values. */
+/**
+ * A control wrapper around one processor node: it only writes its AudioParams' values. Parked
+ * (out of the live path), it retires the node's processor, which would otherwise be called every
+ * quantum connected or not; the next use makes a fresh node with every value written so far.
+ */
 export class WorkletUnit implements EffectUnit {
-  readonly node: AudioWorkletNode;
+  private readonly target: ContextLike;
   private readonly spec: WorkletUnitSpec;
+  private current: AudioWorkletNode | null;
+  private readonly written: Record<string, number> = {};
   private on = true;
 
   constructor(target: ContextLike, spec: WorkletUnitSpec) {
+    this.target = target;
     this.spec = spec;
-    this.node = createWorkletNode(target, spec.processor, spec.options);
+    this.current = createWorkletNode(target, spec.processor, spec.options);
+  }
+
+  get node(): AudioWorkletNode {
+    if (!this.current) {
+      this.current = createWorkletNode(this.target, this.spec.processor, this.spec.options);
+      this.write(this.written);
+    }
+    return this.current;
   }
 
   get input(): AudioNode {
@@ -72,8 +87,15 @@ export class WorkletUnit implements EffectUnit {
     this.write(this.spec.map(intensityFraction(intensity)));
   }
 
+  park(): void {
+    this.current?.port.postMessage({ type: "retire" });
+    this.current = null;
+  }
+
   /** The current value of one of the processor's parameters. */
   param(name: string): number {
+    const parked = this.current === null ? this.written[name] : undefined;
+    if (parked !== undefined) return parked;
     const param = this.node.parameters.get(name);
     if (!param) throw new Error(`${this.spec.processor} has no parameter "${name}"`);
     return param.value;
@@ -81,7 +103,8 @@ export class WorkletUnit implements EffectUnit {
 
   private write(values: Readonly<Record<string, number>>): void {
     for (const [name, value] of Object.entries(values)) {
-      const param = this.node.parameters.get(name);
+      this.written[name] = value;
+      const param = this.current?.parameters.get(name);
       if (param) param.value = value;
     }
   }

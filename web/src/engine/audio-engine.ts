@@ -4,10 +4,9 @@ import {
   createEffectUnits,
   EFFECT_MODULES,
   type EffectUnits,
-  LIVE_CHAIN,
-  LIVE_TEXTURES,
 } from "../effects/registry";
 import { averageBands } from "./bands";
+import { LiveChain } from "./live-chain";
 import { SourceMixer } from "./source-mixer";
 
 /** Registered one after the other, in this order. */
@@ -41,6 +40,7 @@ interface Graph<C extends BaseAudioContext> {
   element: HTMLMediaElement | null;
   sources: SourceMixer;
   units: EngineUnits;
+  chain: LiveChain;
   dryBypassGain: GainNode;
   processedGain: GainNode;
   textureGain: GainNode;
@@ -63,17 +63,17 @@ async function closeQuietly(context: BaseAudioContext): Promise<void> {
 }
 
 /**
- * The player's one audio graph: program sources → dry bypass or the chain of effect units (+ the
- * crackle texture) → volume → analyser → output tap → monitor → speakers, and ambience straight to
- * the speakers beside all of it. Effects are switched by gains and unit parameters only; the chain
- * is never rewired.
- */
-/**
  * The live context's rate. Captured sound arrives at 48 kHz and nothing resamples it on the way,
  * while WebKitGTK would otherwise run every context at 44.1 kHz whatever the output device does.
  */
 export const ENGINE_SAMPLE_RATE = 48_000;
 
+/**
+ * The player's one audio graph: program sources → dry bypass or the enabled effect units (+ the
+ * crackle texture) → volume → analyser → output tap → monitor → speakers, and ambience straight to
+ * the speakers beside all of it. A unit switched off leaves the path, so it costs nothing; a live
+ * switch fades around the reconnection (live-chain.ts).
+ */
 export class AudioEngine<C extends BaseAudioContext = AudioContext> {
   private readonly workletBase: string;
   private readonly makeContext: () => C;
@@ -174,20 +174,25 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     const units = createEffectUnits(context, { crackleSamplePath: this.crackleSamplePath });
     const dryBypassGain = new GainNode(context, { gain: 1 });
     const processedGain = new GainNode(context, { gain: 0 });
-    const chain = LIVE_CHAIN.map((key) => units[key]);
-    const into = (index: number): AudioNode => chain[index]?.input ?? processedGain;
+    const textureGain = new GainNode(context, { gain: 0 });
+    const chainInput = new GainNode(context, { gain: 1 });
     const graph: Graph<C> = {
       context,
       element,
       // Ambience does not pass the effects, the volume or the monitor, as if played on its own.
-      sources: new SourceMixer({
-        program: [dryBypassGain, into(0)],
+      sources: new SourceMixer<AudioNode>({
+        program: [dryBypassGain, chainInput],
         beside: [context.destination],
       }),
       units,
+      chain: new LiveChain(context, units, {
+        entry: chainInput,
+        exit: processedGain,
+        textures: textureGain,
+      }),
       dryBypassGain,
       processedGain,
-      textureGain: new GainNode(context, { gain: 0 }),
+      textureGain,
       outputGain: new GainNode(context, { gain: 1 }),
       analyser: new AnalyserNode(context, { fftSize: 256, smoothingTimeConstant: 0.8 }),
       outputTapNode: new AudioWorkletNode(context, "output-tap-processor", {
@@ -200,9 +205,6 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     graph.outputTapNode.port.onmessage = (event: MessageEvent) => this.onTapMessage(event.data);
 
     if (source) graph.sources.attach("radio", source, { owned: true });
-    chain.forEach((unit, index) => {
-      unit.output.connect(into(index + 1));
-    });
     const stages: [AudioNode, AudioNode][] = [
       [graph.dryBypassGain, graph.outputGain],
       [graph.processedGain, graph.outputGain],
@@ -210,11 +212,8 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
       [graph.analyser, graph.outputTapNode],
       [graph.outputTapNode, graph.monitorGain],
       [graph.monitorGain, context.destination],
-      [graph.textureGain, graph.processedGain],
     ];
     for (const [from, to] of stages) from.connect(to);
-    // Textures join after the last effect, so no effect colours them.
-    for (const key of LIVE_TEXTURES) units[key].output.connect(graph.textureGain);
     return graph;
   }
 
@@ -222,6 +221,7 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     const graph = this.graph;
     if (!graph) return;
     for (const key of APPLY_ORDER) graph.units[key].enabled = false;
+    graph.chain.update();
     this.setBypassMode(true);
     this.setSourceActive(false);
     this.setMonitorPlaybackEnabled(true);
@@ -268,6 +268,7 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
       if (key === "reverb") graph.units.reverb.setProfile(String(record.reverb.profile ?? "room"));
       unit.setIntensity(entry.intensity);
     }
+    graph.chain.update();
     // Every entry counts, the equalizer too, although this graph renders no equalizer.
     const anyOn = [...APPLY_ORDER, "equalizer" as const].some((key) => record[key].enabled);
     this.setBypassMode(!anyOn);
@@ -333,6 +334,7 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     const graph = this.graph;
     if (!graph) return;
     graph.sources.detachAll();
+    graph.chain.destroy();
     for (const unit of Object.values(graph.units)) {
       if ("destroy" in unit) unit.destroy();
     }

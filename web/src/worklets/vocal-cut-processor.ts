@@ -13,11 +13,23 @@ class VocalCutProcessor extends AudioWorkletProcessor {
   private lp = 0;
   private hp = 0;
 
+  // Retired by its unit on leaving the live path: returning false is the only way to stop the
+  // engine calling a processor, connected or not, every quantum.
+  private retired = false;
+
+  constructor(options?: unknown) {
+    super(options);
+    this.port.onmessage = (event) => {
+      if ((event.data as { type?: unknown } | null)?.type === "retire") this.retired = true;
+    };
+  }
+
   process(
     inputs: Float32Array[][],
     outputs: Float32Array[][],
     parameters: Record<string, Float32Array>,
   ): boolean {
+    if (this.retired) return false;
     const input = inputs[0];
     const output = outputs[0];
     if (!input || input.length === 0 || !output || output.length === 0) return true;

@@ -4,7 +4,6 @@ import { type Harness, startHarness } from "./harness";
 
 type Probe = typeof import("./audio-probe");
 type Settings = typeof import("../../src/constants/effect-settings");
-type Registry = typeof import("../../src/effects/registry");
 type Patch = { [K in keyof EffectSettings]?: Partial<EffectSettings[K]> };
 
 let h: Harness;
@@ -117,59 +116,6 @@ describe("audio engine routing", () => {
       { cutoff: 20000, profile: "room", wet: expect.closeTo(0.8, 6), sameResponse: false },
       { cutoff: 20000, profile: "room", wet: 0, sameResponse: false },
     ]);
-  });
-
-  it("wires the units in the registry's live order, with the textures after the last", async () => {
-    const r = await h.page.evaluate(async () => {
-      const p = await window.load<Probe>("/tests/browser/audio-probe.ts");
-      const { LIVE_CHAIN } = await window.load<Registry>("/src/effects/registry.ts");
-      const links: [AudioNode, AudioNode][] = [];
-      const connect = AudioNode.prototype.connect;
-      // Web Audio cannot list a node's links: record every connection the build makes.
-      AudioNode.prototype.connect = function (this: AudioNode, target: unknown, ...rest: number[]) {
-        if (target instanceof AudioNode) links.push([this, target]);
-        return (connect as (...args: unknown[]) => AudioNode).call(this, target, ...rest);
-      } as typeof connect;
-      let built: Awaited<ReturnType<Probe["offlineEngine"]>>;
-      let source: AudioNode;
-      try {
-        built = await p.offlineEngine(0.1);
-        source = new GainNode(built.context);
-        built.engine.sources!.attach("capture", source, { owned: true });
-      } finally {
-        AudioNode.prototype.connect = connect;
-      }
-      const units = built.engine.units!;
-      const keyOfInput = new Map<AudioNode, string>();
-      for (const [key, unit] of Object.entries(units)) {
-        if ("input" in unit) keyOfInput.set(unit.input, key);
-      }
-      const from = (node: AudioNode) => links.filter(([f]) => f === node).map(([, to]) => to);
-      const unitFed = (node: AudioNode) =>
-        from(node)
-          .map((to) => keyOfInput.get(to))
-          .filter((key) => key !== undefined);
-      const wired: string[] = [];
-      for (
-        let key = unitFed(source)[0];
-        key !== undefined;
-        key = unitFed(units[key as keyof typeof units].output)[0]
-      ) {
-        wired.push(key);
-      }
-      const last = units[wired.at(-1) as keyof typeof units].output;
-      const [afterLast] = from(last);
-      const [texture] = from(units.vinylCrackle.output);
-      return {
-        wired,
-        live: LIVE_CHAIN,
-        sourceFeeds: unitFed(source),
-        textureJoinsAfterLast: afterLast !== undefined && from(texture!).includes(afterLast),
-      };
-    });
-    expect(r.wired).toEqual(r.live);
-    expect(r.sourceFeeds).toEqual([r.live[0]]);
-    expect(r.textureJoinsAfterLast).toBe(true);
   });
 });
 
@@ -309,8 +255,10 @@ describe("audio engine output", () => {
       engine.connectNode(p.patternSource(context, 1).node);
       const blocks: Float32Array[] = [];
       engine.setProcessedOutputTap((samples) => blocks.push(samples));
-      // Cleared 5.5 blocks in: five full blocks went out, the half one never does.
-      context.suspend((5.5 * 2048) / 48000).then(() => {
+      // Cleared 5.5 blocks in: five full blocks went out, the half one never does. An offline
+      // render outruns the tap's messages, so the five are let in before the handler goes.
+      context.suspend((5.5 * 2048) / 48000).then(async () => {
+        await p.settle(blocks);
         engine.setProcessedOutputTap(null);
         context.resume();
       });

@@ -75,6 +75,26 @@ describe("unconnected input", () => {
   });
 });
 
+describe("retired by its unit", () => {
+  // Returning false is what makes the engine stop calling a processor that left the live path.
+  it.each([
+    "bitcrusher-processor",
+    "pitch-wobble-processor",
+    "stereo-drift-processor",
+    "dropout-processor",
+    "slowdown-processor",
+    "vocal-cut-processor",
+  ])("%s runs until retired, then asks not to be called again", async (name) => {
+    const { processor, params, port } = (await loadProcessor(name)).create();
+    const block = () => [[new Float32Array(128).fill(0.25), new Float32Array(128).fill(0.25)]];
+    port.send({ type: "other" });
+    expect(processor.process(block(), block(), params())).toBe(true);
+    port.send({ type: "retire" });
+    expect(processor.process(block(), block(), params())).toBe(false);
+    expect(processor.process([[]], block(), params())).toBe(false);
+  });
+});
+
 describe("mono input on a stereo output", () => {
   // Settings at which each processor should pass its input exactly.
   it.each<[string, Record<string, ParamValue>]>([
