@@ -9,8 +9,8 @@ import { join } from "node:path";
 import type { Readable } from "node:stream";
 
 /**
- * The private PulseAudio of scripts/test-env as a listener sees it: tone players on its null
- * sinks, and what reaches a sink's monitor.
+ * The private sound server of scripts/test-env (PulseAudio, or PipeWire through pipewire-pulse)
+ * as a listener sees it: tone players on its null sinks, and what reaches a sink's monitor.
  */
 
 const RATE = 48_000;

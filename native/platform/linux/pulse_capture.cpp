@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 
 #include "platform/linux/app_lookup.h"
 #include "platform/linux/audio_exclusions.h"
+#include "platform/linux/pipewire_targets.h"
 
 namespace hushwave::platform::linux_pulse {
 namespace {
@@ -21,6 +23,9 @@ using audio::ObjectId;
 constexpr const char* kOwnerProp = "hushwave.tap.owner_pid";
 constexpr const char* kPreviousDefaultProp = "hushwave.tap.previous_default";
 constexpr const char* kPidProp = "application.process.id";
+// On PipeWire: a stream's node, and the sink its program asked for.
+constexpr const char* kNodeProp = "object.id";
+constexpr const char* kOwnTargetProp = "target.object";
 constexpr const char* kAnotherCapture = "Another Hushwave is already capturing audio.";
 
 std::string read_file(const std::string& path) {
@@ -60,6 +65,12 @@ std::optional<std::string> binary_of(int pid) {
   if (first.empty()) return std::nullopt;
   return basename_of(first);
 }
+
+// PipeWire carries out a move a moment after it answers, and now and then not at all: a stream
+// is watched until it is where it was sent, and sent again meanwhile.
+constexpr auto kSettleTime = std::chrono::seconds(2);
+constexpr auto kAskAgainAfter = std::chrono::milliseconds(250);
+constexpr auto kSettlePoll = std::chrono::milliseconds(10);
 
 bool process_alive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
@@ -124,11 +135,14 @@ PulseCapture::~PulseCapture() {
     connection_->signal();
   }
   follower_.join();
-  PulseConnection::Lock lock(*connection_);
-  for (auto& [id, aggregate] : aggregates_) halt(*aggregate);
-  aggregates_.clear();
-  for (auto& [id, tap] : taps_) restore(lock, *tap);
-  taps_.clear();
+  std::map<ObjectId, std::unique_ptr<Tap>> taps;
+  {
+    PulseConnection::Lock lock(*connection_);
+    for (auto& [id, aggregate] : aggregates_) halt(*aggregate);
+    aggregates_.clear();
+    taps.swap(taps_);
+  }
+  for (auto& [id, tap] : taps) restore(*tap);
 }
 
 bool PulseCapture::is_own_process(int pid) const {
@@ -336,8 +350,10 @@ Result<ObjectId> PulseCapture::create_process_tap(const audio::TapDescription& d
       }
     }
     tap->sink_name = "hushwave_tap_" + std::to_string(own_pid_) + "_" + std::to_string(tap->id);
+    // WirePlumber stores the volume of every sink without device routes under the sink's name;
+    // claiming routes keeps the tap's name out of its memory.
     std::string props = "device.description=\"" + description.name + "\" " + kOwnerProp + "=" +
-                        std::to_string(own_pid_) + " hushwave.tap.uuid=" + description.uuid;
+                        std::to_string(own_pid_) + " hushwave.tap.uuid=" + description.uuid + " device.routes=1";
     if (!tap->previous_default.empty()) props += std::string(" ") + kPreviousDefaultProp + "=" + tap->previous_default;
     auto module = connection_->load_module(
         lock, "module-null-sink",
@@ -384,18 +400,6 @@ Result<ObjectId> PulseCapture::create_process_tap(const audio::TapDescription& d
     } else {
       refused = Failure{reader.error()};
     }
-    if (!refused && !tap.per_process) {
-      // A default source that follows the default sink would take every recording application
-      // along onto the tap's monitor; it stays where it is.
-      if (auto source = connection_->default_source(lock); source && *source == current_default + ".monitor") {
-        connection_->set_default_source(lock, *source);
-      }
-      if (connection_->set_default_sink(lock, tap.sink_name)) {
-        tap.took_default = true;
-      } else {
-        refused = failure();
-      }
-    }
     if (!refused) inputs = connection_->sink_inputs(lock).value_or(std::vector<SinkInputInfo>{});
   }
   if (refused) {
@@ -409,6 +413,7 @@ Result<ObjectId> PulseCapture::create_process_tap(const audio::TapDescription& d
     int pid = pid_of(input, client_pids);
     if (pid > 0 && !own.count(pid) && is_own_process(pid)) own.insert(pid);
   }
+  Placements taken;
   {
     PulseConnection::Lock lock(*connection_);
     Tap& tap = *taps_[id];
@@ -418,13 +423,22 @@ Result<ObjectId> PulseCapture::create_process_tap(const audio::TapDescription& d
       auto original = tap.sink_names.find(input.sink);
       if (original == tap.sink_names.end()) continue;
       // A stream that refuses to move (PA_STREAM_DONT_MOVE) stays where it is.
-      if (connection_->move_sink_input(lock, input.index, tap.sink_name)) tap.moved[input.index] = original->second;
+      if (connection_->move_sink_input(lock, input.index, tap.sink_name)) {
+        tap.moved[input.index] = original->second;
+        taken[input.index] = tap.sink_name;
+      }
     }
     tap.following = true;
     connection_->set_event_handler(
         lock, [this](pa_context*, pa_subscription_event_type_t type, std::uint32_t index) { queue(type, index); });
   }
   (void)journal(id);
+  {
+    // Confirmed by the follower: the sound flows meanwhile.
+    PulseConnection::Lock lock(*connection_);
+    unsettled_.emplace_back(id, std::move(taken));
+    connection_->signal();
+  }
   return id;
 }
 
@@ -438,12 +452,15 @@ void PulseCapture::queue(pa_subscription_event_type_t type, std::uint32_t index)
 void PulseCapture::follow_events() {
   for (;;) {
     std::vector<Event> batch;
+    std::vector<std::pair<ObjectId, Placements>> taken;
     {
       PulseConnection::Lock lock(*connection_);
-      while (events_.empty() && !stopping_) connection_->wait_signal(lock);
+      while (events_.empty() && unsettled_.empty() && !stopping_) connection_->wait_signal(lock);
       if (stopping_) return;
       batch.swap(events_);
+      taken.swap(unsettled_);
     }
+    for (auto& [tap, placements] : taken) settle(std::move(placements), {}, tap);
     for (const auto& event : batch) {
       if (event.kind == PA_SUBSCRIPTION_EVENT_NEW) {
         adopt(event.index);
@@ -471,6 +488,13 @@ void PulseCapture::adopt(std::uint32_t index) {
       if (!tap->following || input->sink == tap->sink_index || !takes(*tap, *input, pid, own)) continue;
       auto original = tap->sink_names.find(input->sink);
       tap->moved[index] = original != tap->sink_names.end() ? original->second : tap->previous_default;
+      // On PipeWire a new stream may not play anywhere yet: it belongs where its program asked.
+      auto own = prop(input->props, kOwnTargetProp);
+      if (original == tap->sink_names.end() && own &&
+          std::any_of(tap->sink_names.begin(), tap->sink_names.end(),
+                      [&](const auto& s) { return s.second == *own; })) {
+        tap->moved[index] = *own;
+      }
       taken_by = id;
       break;
     }
@@ -479,15 +503,20 @@ void PulseCapture::adopt(std::uint32_t index) {
   // Journaled before the move, so that a crash in between still gives the stream back; a stream
   // that could not be journaled is not taken.
   auto journaled = journal(taken_by);
-  PulseConnection::Lock lock(*connection_);
-  if (!journaled) {
-    if (auto tap = taps_.find(taken_by); tap != taps_.end()) tap->second->moved.erase(index);
-    return;
+  Placements pending;
+  {
+    PulseConnection::Lock lock(*connection_);
+    if (!journaled) {
+      if (auto tap = taps_.find(taken_by); tap != taps_.end()) tap->second->moved.erase(index);
+      return;
+    }
+    auto tap = taps_.find(taken_by);
+    if (tap == taps_.end() || !tap->second->moved.count(index)) return;
+    if (connection_->move_sink_input(lock, index, tap->second->sink_name)) {
+      pending[index] = tap->second->sink_name;
+    }
   }
-  auto tap = taps_.find(taken_by);
-  if (tap != taps_.end() && tap->second->moved.count(index)) {
-    connection_->move_sink_input(lock, index, tap->second->sink_name);
-  }
+  settle(std::move(pending), {}, taken_by);
 }
 
 void PulseCapture::forget(std::uint32_t index) {
@@ -501,48 +530,115 @@ void PulseCapture::forget(std::uint32_t index) {
   for (auto id : changed) (void)journal(id);
 }
 
-void PulseCapture::restore(PulseConnection::Lock& lock, Tap& tap) {
+std::vector<PulseCapture::Return> PulseCapture::plan_return(PulseConnection::Lock& lock, const Tap& tap) {
   std::set<std::string> names;
   if (auto sinks = connection_->sinks(lock)) {
     for (const auto& sink : *sinks) {
       if (sink.index != tap.sink_index) names.insert(sink.name);
     }
   }
-  auto fallback = names.count(tap.previous_default) ? tap.previous_default : std::string();
-  auto inputs = connection_->sink_inputs(lock).value_or(std::vector<SinkInputInfo>{});
-  // What was moved goes back where it was, before the default changes under it.
-  for (const auto& input : inputs) {
-    auto moved = tap.moved.find(input.index);
-    if (input.sink == tap.sink_index && moved != tap.moved.end() && names.count(moved->second)) {
-      connection_->move_sink_input(lock, input.index, moved->second);
+  auto current = connection_->default_sink(lock).value_or("");
+  // A tap of an earlier version was the default sink while it ran.
+  if (tap.took_default && current == tap.sink_name && names.count(tap.previous_default) &&
+      connection_->set_default_sink(lock, tap.previous_default)) {
+    current = tap.previous_default;
+  }
+  const auto follow = names.count(current) ? current : std::string();
+  // A stream that played on the default sink follows the default again: moved to the default,
+  // it is held to no sink, on PulseAudio as on PipeWire. One that played elsewhere goes back
+  // there; one that came to the tap by itself follows the default.
+  auto home_of = [&](std::uint32_t input) -> std::string {
+    auto moved = tap.moved.find(input);
+    const bool known = moved != tap.moved.end() && names.count(moved->second);
+    if (known && (moved->second != tap.previous_default || follow.empty())) return moved->second;
+    return follow;
+  };
+  std::vector<Return> plan;
+  for (const auto& input : connection_->sink_inputs(lock).value_or(std::vector<SinkInputInfo>{})) {
+    if (input.sink != tap.sink_index) continue;
+    Return back{input.index, home_of(input.index), std::nullopt};
+    // On PipeWire, a stream that removing the move's target brings home loses it, rather than
+    // get another: it plays where its program asked, else on the default, as before, and
+    // WirePlumber keeps nothing of the move for the program's later streams.
+    if (auto node = prop_int(input.props, kNodeProp); node && *node >= 0) {
+      auto own = prop(input.props, kOwnTargetProp);
+      if (!back.home.empty() && back.home == (own && names.count(*own) ? *own : follow)) {
+        back.node = static_cast<std::uint32_t>(*node);
+      }
+    }
+    plan.push_back(std::move(back));
+  }
+  return plan;
+}
+
+void PulseCapture::settle(Placements wanted, const std::set<std::uint32_t>& released, ObjectId tap) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + kSettleTime;
+  auto asked = Clock::now();
+  for (;;) {
+    {
+      PulseConnection::Lock lock(*connection_);
+      if (tap && !taps_.count(tap)) return;  // given back meanwhile
+      auto inputs = connection_->sink_inputs(lock);
+      auto sinks = connection_->sinks(lock);
+      if (!inputs || !sinks) return;
+      std::map<std::uint32_t, std::string> sink_names;
+      for (const auto& sink : *sinks) sink_names[sink.index] = sink.name;
+      std::erase_if(wanted, [&](const auto& placement) {
+        auto input = std::find_if(inputs->begin(), inputs->end(),
+                                  [&](const SinkInputInfo& i) { return i.index == placement.first; });
+        return input == inputs->end() || sink_names[input->sink] == placement.second;
+      });
+      if (wanted.empty() || Clock::now() >= deadline) return;
+      if (Clock::now() - asked >= kAskAgainAfter) {
+        for (const auto& [input, sink] : wanted) {
+          if (!released.count(input)) connection_->move_sink_input(lock, input, sink);
+        }
+        asked = Clock::now();
+      }
+    }
+    std::this_thread::sleep_for(kSettlePoll);
+  }
+}
+
+void PulseCapture::restore(Tap& tap) {
+  std::vector<Return> plan;
+  {
+    PulseConnection::Lock lock(*connection_);
+    plan = plan_return(lock, tap);
+  }
+  std::set<std::uint32_t> released;
+  for (const auto& back : plan) {
+    if (back.node && clear_target(*back.node)) released.insert(back.input);
+  }
+  Placements homes;
+  {
+    PulseConnection::Lock lock(*connection_);
+    for (const auto& back : plan) {
+      if (back.home.empty()) continue;
+      if (released.count(back.input) || connection_->move_sink_input(lock, back.input, back.home)) {
+        homes[back.input] = back.home;
+      }
     }
   }
-  if (tap.took_default && !fallback.empty()) {
-    if (auto current = connection_->default_sink(lock); current && *current == tap.sink_name) {
-      connection_->set_default_sink(lock, fallback);
-    }
-  }
-  // Streams that arrived on the tap by themselves follow the default back.
-  if (!fallback.empty()) {
-    for (const auto& input : connection_->sink_inputs(lock).value_or(std::vector<SinkInputInfo>{})) {
-      if (input.sink == tap.sink_index) connection_->move_sink_input(lock, input.index, fallback);
-    }
-  }
+  settle(std::move(homes), released);
+  PulseConnection::Lock lock(*connection_);
   tap.reader.reset();
   if (tap.module != PA_INVALID_INDEX) connection_->unload_module(lock, tap.module);
 }
 
 void PulseCapture::destroy_process_tap(ObjectId id) {
   std::lock_guard journal_lock(journal_mutex_);
+  std::unique_ptr<Tap> tap;
   {
     PulseConnection::Lock lock(*connection_);
     auto it = taps_.find(id);
     if (it == taps_.end()) return;
-    auto tap = std::move(it->second);
+    tap = std::move(it->second);
     taps_.erase(it);
     if (taps_.empty()) connection_->set_event_handler(lock, nullptr);
-    restore(lock, *tap);
   }
+  restore(*tap);
   remove_journal(own_pid_);
 }
 
@@ -578,10 +674,7 @@ void PulseCapture::recover_abandoned_taps() {
       if (!journal->previous_default.empty()) tap.previous_default = journal->previous_default;
     }
   }
-  {
-    PulseConnection::Lock lock(*connection_);
-    for (auto& [owner, tap] : abandoned) restore(lock, tap);
-  }
+  for (auto& [owner, tap] : abandoned) restore(tap);
   for (const auto& [owner, tap] : abandoned) remove_journal(owner);
 }
 

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -13,9 +15,11 @@
 
 namespace hushwave::platform::linux_pulse {
 
-// Process taps over PulseAudio: a process object is a client; the tap is a null sink that the
-// tapped sink-inputs are moved to (so they are no longer heard), following new ones while it
-// lives. A record stream on the tap's monitor runs from before the first stream is moved until
+// Process taps over PulseAudio (or PipeWire's pulse server): a process object is a client; the
+// tap is a null sink that the tapped sink-inputs are moved to (so they are no longer heard),
+// following new ones while it lives; the default sink never changes, so other programs'
+// recordings stay where they are. At the end each stream goes back and is seen there before the
+// tap goes. A record stream on the tap's monitor runs from before the first stream is moved until
 // the last is given back; while the aggregate device runs, its fragments drive the IO procedure.
 // The mainloop thread delivers the captured (and the played) audio, so it never waits on a file
 // or on /proc: its sink-input events are only queued, and a follower thread of our own reads
@@ -76,7 +80,22 @@ class PulseCapture final : public audio::ProcessTapBackend {
   void follow_events();
   void adopt(std::uint32_t index);
   void forget(std::uint32_t index);
-  void restore(PulseConnection::Lock& lock, Tap& tap);
+  // Sink-input index → the sink it is sent to.
+  using Placements = std::map<std::uint32_t, std::string>;
+  // Where a stream on the tap goes back to ("": nowhere known), and on PipeWire the node whose
+  // target is removed to bring it there, rather than a move.
+  struct Return {
+    std::uint32_t input = 0;
+    std::string home;
+    std::optional<std::uint32_t> node;
+  };
+  // With the mainloop lock held: how each stream on the tap goes back.
+  std::vector<Return> plan_return(PulseConnection::Lock& lock, const Tap& tap);
+  // Without the mainloop lock: until each stream is where it should be, or is gone, or `tap` (if
+  // any) is; the ones not `released` are sent again meanwhile.
+  void settle(Placements wanted, const std::set<std::uint32_t>& released = {}, audio::ObjectId tap = 0);
+  // Without the mainloop lock: gives everything back, then removes the tap.
+  void restore(Tap& tap);
   // Without the mainloop lock: writes what the tap has taken, as it stands, while it exists.
   Status journal(audio::ObjectId tap);
   // Other processes' taps on the server: owner pid and sink index.
@@ -98,6 +117,7 @@ class PulseCapture final : public audio::ProcessTapBackend {
   std::map<audio::ObjectId, std::unique_ptr<Tap>> taps_;
   std::map<audio::ObjectId, std::unique_ptr<Aggregate>> aggregates_;
   std::vector<Event> events_;
+  std::vector<std::pair<audio::ObjectId, Placements>> unsettled_;  // taken at start, for the follower
   bool stopping_ = false;
   std::thread follower_;  // last: it starts once everything above exists
 };

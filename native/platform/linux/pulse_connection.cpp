@@ -221,47 +221,21 @@ std::optional<std::vector<SinkInfo>> PulseConnection::sinks(Lock& lock) {
   return std::move(call.result);
 }
 
-namespace {
-
-struct Defaults {
-  std::string sink;
-  std::string source;
-};
-
-}  // namespace
-
-static std::optional<Defaults> server_defaults(PulseConnection& connection, PulseConnection::Lock& lock,
-                                               pa_context* c) {
-  Call<std::optional<Defaults>> call{&connection};
+std::optional<std::string> PulseConnection::default_sink(Lock& lock) {
+  auto* c = ready(lock);
+  if (!c) return std::nullopt;
+  Call<std::optional<std::string>> call{this};
   auto* op = pa_context_get_server_info(
       c,
       [](pa_context*, const pa_server_info* i, void* raw) {
-        auto* call = static_cast<Call<std::optional<Defaults>>*>(raw);
-        if (i)
-          call->result = Defaults{i->default_sink_name ? i->default_sink_name : "",
-                                  i->default_source_name ? i->default_source_name : ""};
+        auto* call = static_cast<Call<std::optional<std::string>>*>(raw);
+        if (i) call->result = i->default_sink_name ? i->default_sink_name : "";
         call->done = true;
         call->connection->signal();
       },
       &call);
-  if (!connection.wait(lock, op, &call.done)) return std::nullopt;
+  if (!wait(lock, op, &call.done)) return std::nullopt;
   return call.result;
-}
-
-std::optional<std::string> PulseConnection::default_sink(Lock& lock) {
-  auto* c = ready(lock);
-  if (!c) return std::nullopt;
-  auto defaults = server_defaults(*this, lock, c);
-  if (!defaults) return std::nullopt;
-  return defaults->sink;
-}
-
-std::optional<std::string> PulseConnection::default_source(Lock& lock) {
-  auto* c = ready(lock);
-  if (!c) return std::nullopt;
-  auto defaults = server_defaults(*this, lock, c);
-  if (!defaults) return std::nullopt;
-  return defaults->source;
 }
 
 std::optional<std::uint32_t> PulseConnection::load_module(Lock& lock, const std::string& name,
@@ -299,14 +273,6 @@ bool PulseConnection::move_sink_input(Lock& lock, std::uint32_t input, const std
   if (!c) return false;
   Call<bool> call{this};
   auto* op = pa_context_move_sink_input_by_name(c, input, sink.c_str(), success_callback, &call);
-  return wait(lock, op, &call.done) && call.result;
-}
-
-bool PulseConnection::set_default_source(Lock& lock, const std::string& source) {
-  auto* c = ready(lock);
-  if (!c) return false;
-  Call<bool> call{this};
-  auto* op = pa_context_set_default_source(c, source.c_str(), success_callback, &call);
   return wait(lock, op, &call.done) && call.result;
 }
 

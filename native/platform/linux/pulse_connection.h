@@ -72,12 +72,10 @@ class PulseConnection {
   std::optional<SinkInputInfo> sink_input(Lock&, std::uint32_t index);
   std::optional<std::vector<SinkInfo>> sinks(Lock&);
   std::optional<std::string> default_sink(Lock&);
-  std::optional<std::string> default_source(Lock&);
   std::optional<std::uint32_t> load_module(Lock&, const std::string& name, const std::string& args);
   bool unload_module(Lock&, std::uint32_t index);
   bool move_sink_input(Lock&, std::uint32_t input, const std::string& sink);
   bool set_default_sink(Lock&, const std::string& sink);
-  bool set_default_source(Lock&, const std::string& source);
   bool suspend_sink(Lock&, const std::string& sink, bool suspend);
   // Waits for an operation started by the caller; false when it failed.
   bool wait(Lock&, pa_operation* op, bool* success);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,16 +24,6 @@ namespace {
 using namespace hushwave::testing;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
-
-std::vector<float> record_monitor(const std::string& sink, int rate, double seconds) {
-  Child parec({"parec", "-d", sink + ".monitor", "--format=float32le", "--channels=2", "--rate=" + std::to_string(rate),
-               "--raw", "--latency-msec=10"},
-              false, true);
-  auto bytes = parec.read_bytes(static_cast<std::size_t>(seconds * rate) * 8, 10s);
-  std::vector<float> samples(bytes.size() / 4);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
-  return samples;
-}
 
 double rms(const std::vector<float>& samples, std::size_t skip = 0) {
   double sum = 0;
@@ -149,8 +140,8 @@ TEST(AudioIntegration, SystemCaptureLeavesOurOwnOutputOnTheRealDevice) {
   Host host;
   ASSERT_TRUE(host.call("start_capture", {{"channel", "$channel"}})["ok"]);
   EXPECT_EQ(host.call("get_capture_status")["value"]["target"], "Entire System");
-  ASSERT_TRUE(default_sink().starts_with("hushwave_tap_"));
-  // The default is the tap now, yet native output goes where the user was.
+  EXPECT_EQ(default_sink(), "fake_speakers") << "the default sink never changes";
+  // Native output goes to the default, never to the tap.
   auto routing = host.call("get_native_output_routing_status")["value"];
   EXPECT_EQ(routing["defaultDeviceName"], "Fake_Speakers");
   EXPECT_EQ(routing["deviceCount"], 3) << "the tap is not an output device";
@@ -182,9 +173,8 @@ TEST(AudioIntegration, AKilledCaptureIsUndoneByTheNextStart) {
     host.child.kill(SIGKILL);
     host.child.wait();
   }
-  // What the dead host left behind: the player muted on the tap, the tap as default.
+  // What the dead host left behind: the player muted on the tap.
   ASSERT_EQ(tap_sinks().size(), 1u);
-  EXPECT_TRUE(default_sink().starts_with("hushwave_tap_"));
   EXPECT_TRUE(sink_of(player->pid()).starts_with("hushwave_tap_"));
 
   int status = 1;
@@ -228,7 +218,8 @@ class NativeOutputOnSink : public testing::TestWithParam<const char*> {};
 TEST_P(NativeOutputOnSink, PushedSamplesArriveExactlyOnItsMonitor) {
   REQUIRE_SOUND_SERVER();
   const std::string sink = GetParam();
-  // Exact 16-bit values, so the sinks' s16 format carries them unchanged.
+  // Exact 16-bit values, so that the sinks' format (s16 on PulseAudio, float on PipeWire)
+  // carries them unchanged.
   constexpr std::size_t kFrames = 8192;
   std::vector<std::int16_t> pattern(kFrames * 2);
   std::uint32_t seed = 12345;
@@ -240,11 +231,12 @@ TEST_P(NativeOutputOnSink, PushedSamplesArriveExactlyOnItsMonitor) {
   Host host;
   auto started = host.call("start_native_output_playback", {{"deviceId", "pulse:" + sink}});
   ASSERT_TRUE(started["ok"]) << started.dump();
-  EXPECT_EQ(started["value"]["sampleFormat"], "i16");
+  const bool floats = sink_format(sink).starts_with("float32");
+  EXPECT_EQ(started["value"]["sampleFormat"], floats ? "f32" : "i16") << "the sink's own format";
   int rate = started["value"]["sampleRate"];
-  // The monitor is read at the stream's own rate, so nothing is resampled on the way.
-  Child recorder({"parec", "-d", sink + ".monitor", "--format=s16le", "--channels=2", "--rate=" + std::to_string(rate),
-                  "--raw", "--latency-msec=10"},
+  // The monitor is read at the stream's own rate and format, so nothing is converted on the way.
+  Child recorder({"parec", "-d", sink + ".monitor", floats ? "--format=float32le" : "--format=s16le", "--channels=2",
+                  "--rate=" + std::to_string(rate), "--raw", "--latency-msec=10"},
                  false, true);
   std::string recorded = recorder.read_bytes(4 * 1024, 5s);  // running before anything is pushed
   // Every block in one write: a reply's round trip between blocks could let the device run dry
@@ -266,18 +258,66 @@ TEST_P(NativeOutputOnSink, PushedSamplesArriveExactlyOnItsMonitor) {
   EXPECT_GT(status["underruns"], 0) << "silence was played before and after the pattern";
   EXPECT_TRUE(host.call("stop_native_output_playback")["ok"]);
   EXPECT_EQ(host.finish(), 0);
-  recorded += recorder.read_bytes(static_cast<std::size_t>(rate) * 4 * 3 / 2, 4s);
+  recorded += recorder.read_bytes(static_cast<std::size_t>(rate) * (floats ? 8 : 4) * 3 / 2, 4s);
 
-  std::vector<std::int16_t> heard(recorded.size() / 2);
-  std::memcpy(heard.data(), recorded.data(), heard.size() * 2);
+  // In 16-bit steps; a float between two steps is none of the pattern's values.
+  std::vector<std::int32_t> heard;
+  if (floats) {
+    std::vector<float> values(recorded.size() / 4);
+    std::memcpy(values.data(), recorded.data(), values.size() * 4);
+    for (float v : values) {
+      const float steps = v * 32768.0f;
+      heard.push_back(steps == std::floor(steps) ? static_cast<std::int32_t>(steps) : INT32_MIN);
+    }
+  } else {
+    std::vector<std::int16_t> values(recorded.size() / 2);
+    std::memcpy(values.data(), recorded.data(), values.size() * 2);
+    heard.assign(values.begin(), values.end());
+  }
   auto at = std::search(heard.begin(), heard.end(), pattern.begin(), pattern.begin() + 32);
   ASSERT_NE(at, heard.end()) << "the pattern's start was not found on the monitor";
   ASSERT_GE(heard.end() - at, std::ptrdiff_t(pattern.size()));
-  EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), at)) << "every sample, in order";
+  auto [expected, heard_at] = std::mismatch(pattern.begin(), pattern.end(), at);
+  EXPECT_EQ(expected, pattern.end()) << "every sample, in order; sample " << expected - pattern.begin() << " is "
+                                     << *heard_at << ", not " << *expected;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, NativeOutputOnSink, testing::Values("fake_speakers", "fake_headphones"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A push loop sends 50 ms of a tone every 50 ms, as fast as it is played: nothing is dropped.
+TEST(NativeOutput, DropsNoFramesAtASteadyPush) {
+  REQUIRE_SOUND_SERVER();
+  Host host;
+  auto started = host.call("start_native_output_playback", {{"deviceId", "pulse:fake_native_out"}});
+  ASSERT_TRUE(started["ok"]) << started.dump();
+  const int rate = started["value"]["sampleRate"];
+  const int chunk = rate / 20;
+  constexpr int kChunks = 50;
+  // Made beforehand, so that making them does not hold up the pace.
+  std::vector<std::string> pushes;
+  for (int c = 0; c < kChunks; ++c) {
+    Json samples = Json::array();
+    for (int f = c * chunk; f < (c + 1) * chunk; ++f) {
+      const double v = 0.25 * std::sin(2 * M_PI * 440.0 * f / rate);
+      samples.push_back(v);
+      samples.push_back(v);
+    }
+    pushes.push_back(Json{{"cmd", "push_native_output_samples"}, {"args", {{"samples", samples}}}}.dump() + "\n");
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (int c = 0; c < kChunks; ++c) {
+    std::this_thread::sleep_until(start + c * 50ms);
+    host.child.write(pushes[c]);
+    ASSERT_TRUE(host.reply_to("push_native_output_samples")["ok"]) << "chunk " << c;
+  }
+  auto status = host.call("get_native_output_playback_status")["value"];
+  EXPECT_EQ(status["droppedFrames"], 0) << status.dump();
+  std::cout << "[ figure   ] " << sound_server() << ": " << kChunks * chunk << " frames pushed in 50 ms chunks, "
+            << status["droppedFrames"] << " dropped, " << status["underruns"] << " underruns\n";
+  EXPECT_TRUE(host.call("stop_native_output_playback")["ok"]);
+  EXPECT_EQ(host.finish(), 0);
+}
 
 // Ctrl-C, `kill` or a closed terminal during a capture: the host gives every stream its sink back
 // and removes the tap before it exits, and exits (not dies) with 128 + the signal's number.
@@ -299,9 +339,6 @@ TEST_P(CaptureEndedBySignal, PutsTheSoundBackAndExitsWithTheSignalsStatus) {
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_TRUE(sink_of(player->pid()).starts_with("hushwave_tap_")) << "captured";
-  if (!per_app) {
-    ASSERT_TRUE(default_sink().starts_with("hushwave_tap_"));
-  }
 
   const auto sent = std::chrono::steady_clock::now();
   host.kill(number);

@@ -25,12 +25,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kAnotherCapture = "Another Hushwave is already capturing audio.";
 
-std::string wait_for_sink(pid_t pid, const std::function<bool(const std::string&)>& wanted) {
-  std::string sink;
-  for (int i = 0; i < 200 && !wanted(sink = sink_of(pid)); ++i) std::this_thread::sleep_for(50ms);
-  return sink;
-}
-
 std::unique_ptr<Child> play_tone(const std::string& sink) {
   auto player = hushwave::testing::play_tone(sink, 440);
   wait_for_sink(player->pid(), [&](const std::string& s) { return s == sink; });
@@ -258,7 +252,7 @@ TEST(TwoHosts, TheSecondRefusesWhileTheFirstKeepsCapturing) {
     }
     EXPECT_EQ(first.call("get_capture_status")["value"]["running"], true);
     EXPECT_EQ(tap_sinks(), std::vector<std::string>{tap});
-    EXPECT_EQ(default_sink(), tap);
+    EXPECT_EQ(default_sink(), "fake_speakers");
     EXPECT_EQ(sink_of(player->pid()), tap);
   }
   EXPECT_EQ(first.call("get_capture_status")["value"]["running"], true);

@@ -1,6 +1,6 @@
 // A capture hears the application in real time from its first moments, however much sound the
 // application keeps buffered in the server: frames delivered against the wall clock, through
-// `hushwave invoke` against the private PulseAudio of scripts/test-env.
+// `hushwave invoke` against the private sound server of scripts/test-env.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,12 +125,16 @@ TEST_P(CaptureStart, DeliversTheToneInRealTimeFromTheStart) {
   auto player = c.buffered ? play_buffered_tone("fake_speakers", kTone) : play_tone("fake_speakers", kTone);
   ASSERT_EQ(wait_for_stream(player->pid()), "fake_speakers");
   double buffer = server_buffer_seconds(player->pid());
-  for (int i = 0; i < 100 && c.buffered && buffer < 1.0; ++i) {
+  // PipeWire's pulse server holds a player's sound too, but reports no figure for it.
+  const bool reported = sound_server() != "pipewire";
+  for (int i = 0; i < 100 && c.buffered && reported && buffer < 1.0; ++i) {
     std::this_thread::sleep_for(20ms);
     buffer = server_buffer_seconds(player->pid());
   }
   if (c.buffered) {
-    ASSERT_GE(buffer, 1.0) << "the player keeps its sound buffered";
+    if (reported) {
+      ASSERT_GE(buffer, 1.0) << "the player keeps its sound buffered";
+    }
   } else {
     ASSERT_LT(buffer, 0.1) << "the player keeps little buffered";
   }
@@ -155,8 +159,10 @@ TEST_P(CaptureStart, DeliversTheToneInRealTimeFromTheStart) {
       << double(capture.arrivals.back().frames) / kRate << " s in " << capture.arrivals.back().at << " s";
   EXPECT_LE(ahead, kReadSlackSeconds) << "delivered ahead of real time";
   // No bound on these: the figures are for the record.
-  std::cout << "[ figure   ] " << c.name << ": first block after " << capture.arrivals.front().at * 1000
-            << " ms, at most " << behind * 1000 << " ms behind real time after " << kStartSeconds * 1000 << " ms\n";
+  std::cout << "[ figure   ] " << sound_server() << " " << c.name << ": delivered "
+            << double(capture.arrivals.back().frames) / kRate << " s in " << capture.arrivals.back().at
+            << " s, first block after " << capture.arrivals.front().at * 1000 << " ms, at most " << behind * 1000
+            << " ms behind real time after " << kStartSeconds * 1000 << " ms\n";
 
   // The application's tone from 0.2 s into what was delivered, in windows of 0.1 s: the first
   // one, and nearly all (a player that keeps 20 ms may itself run dry on a busy machine).

@@ -1,6 +1,7 @@
 #include "tests/integration/sound_server.h"
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -22,13 +23,30 @@ std::optional<std::string> missing_sound_server() {
   return std::nullopt;
 }
 
+std::string sound_server() {
+  const char* server = std::getenv("HUSHWAVE_SOUND_SERVER");
+  return server && *server ? server : "pulseaudio";
+}
+
 Json pactl(const std::string& what) { return Json::parse(run({"pactl", "-f", "json", "list", what})); }
 
 std::string default_sink() { return Json::parse(run({"pactl", "-f", "json", "info"}))["default_sink_name"]; }
 
+void set_default_sink(const std::string& sink) { run({"pactl", "set-default-sink", sink}); }
+
 std::string sink_name(int index) {
   for (const auto& sink : pactl("sinks")) {
     if (sink["index"] == index) return sink["name"];
+  }
+  return "";
+}
+
+std::string sink_format(const std::string& sink) {
+  for (const auto& each : pactl("sinks")) {
+    if (each["name"] == sink) {
+      std::string spec = each["sample_specification"];
+      return spec.substr(0, spec.find(' '));
+    }
   }
   return "";
 }
@@ -61,6 +79,22 @@ std::string wait_for_stream(pid_t pid) {
   return "";
 }
 
+std::string wait_for_sink(pid_t pid, const std::function<bool(const std::string&)>& wanted) {
+  std::string sink;
+  for (int i = 0; i < 200 && !wanted(sink = sink_of(pid)); ++i) std::this_thread::sleep_for(50ms);
+  return sink;
+}
+
+std::string source_of(pid_t pid) {
+  for (const auto& output : pactl("source-outputs")) {
+    if (output["properties"].value("application.process.id", "") != std::to_string(pid)) continue;
+    for (const auto& source : pactl("sources")) {
+      if (source["index"] == output["source"]) return source["name"];
+    }
+  }
+  return "";
+}
+
 std::string tone_file(double frequency) {
   auto path = std::filesystem::temp_directory_path() / ("hushwave-tone-" + std::to_string(int(frequency)) + ".wav");
   if (!std::filesystem::exists(path)) {
@@ -71,12 +105,31 @@ std::string tone_file(double frequency) {
 }
 
 std::unique_ptr<Child> play_tone(const std::string& sink, double frequency) {
-  return std::make_unique<Child>(
-      std::vector<std::string>{"paplay", "--latency-msec=20", "-d", sink, tone_file(frequency)}, false, false);
+  std::vector<std::string> argv{"paplay", "--latency-msec=20"};
+  if (!sink.empty()) argv.insert(argv.end(), {"-d", sink});
+  argv.push_back(tone_file(frequency));
+  return std::make_unique<Child>(argv, false, false);
 }
 
 std::unique_ptr<Child> play_buffered_tone(const std::string& sink, double frequency) {
   return std::make_unique<Child>(std::vector<std::string>{"paplay", "-d", sink, tone_file(frequency)}, false, false);
+}
+
+std::vector<float> record_monitor(const std::string& sink, int rate, double seconds) {
+  Child parec({"parec", "-d", sink + ".monitor", "--format=float32le", "--channels=2", "--rate=" + std::to_string(rate),
+               "--raw", "--latency-msec=10"},
+              false, true);
+  auto bytes = parec.read_bytes(static_cast<std::size_t>(seconds * rate) * 8, 10s);
+  std::vector<float> samples(bytes.size() / 4);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+  return samples;
+}
+
+std::unique_ptr<Child> record(const std::string& source) {
+  std::vector<std::string> argv{"parec", "--raw", "--latency-msec=20"};
+  if (!source.empty()) argv.insert(argv.end(), {"-d", source});
+  argv.push_back("/dev/null");
+  return std::make_unique<Child>(argv, false, false);
 }
 
 }  // namespace hushwave::testing
