@@ -78,18 +78,24 @@ async function headlessCapture(pid: number): Promise<CpuUse> {
   return use;
 }
 
-/** The push loop's traffic alone: zero blocks of 2048 frames at 48 kHz pace into native playback. */
+/**
+ * The push loop's traffic alone: zero blocks of 2048 frames at 48 kHz pace into native playback,
+ * as the push loop sends them (bytes) or through the JSON command kept for compatibility.
+ */
 const PUSH_ALONE = `
-  const [seconds, deviceId] = args;
+  const [seconds, deviceId, asJson] = args;
   const host = window.__hushwave.host;
   await host.invoke("start_native_output_playback", { deviceId });
   const block = new Float32Array(4096);
+  const push = asJson
+    ? () => host.invoke("push_native_output_samples", { samples: Array.from(block) })
+    : () => host.postBytes("push_native_output_samples", block);
   const periodMs = (2048 / 48000) * 1000;
   const start = performance.now();
   let sent = 0;
   while (performance.now() - start < seconds * 1000) {
     const due = Math.floor((performance.now() - start) / periodMs);
-    for (; sent < due; sent++) await host.invoke("push_native_output_samples", { samples: Array.from(block) });
+    for (; sent < due; sent++) await push();
     await new Promise((r) => setTimeout(r, 5));
   }
   await host.invoke("stop_native_output_playback");
@@ -148,6 +154,13 @@ it("prints the CPU of a minute of capture against a plain copy of the same strea
   await app.useOutput(NATIVE_OUT);
   const pushing = app.host.run<number>(PUSH_ALONE, STAGE_SECONDS + 2, `pulse:${NATIVE_OUT}`);
   const push = await treeUse(root, STAGE_SECONDS, pushing);
+  const pushingJson = app.host.run<number>(
+    PUSH_ALONE,
+    STAGE_SECONDS + 2,
+    `pulse:${NATIVE_OUT}`,
+    true,
+  );
+  const pushJson = await treeUse(root, STAGE_SECONDS, pushingJson);
 
   const grew = (key: keyof CaptureState) => Number(last[key]) - Number(first[key]);
   console.log(
@@ -164,6 +177,7 @@ it("prints the CPU of a minute of capture against a plain copy of the same strea
       `  host alone (hushwave invoke start_capture):     ${percent(headless)}  ${byProcess(headless)}`,
       `  capture to the web view's output, no push:      ${percent(webOutput)}  ${byProcess(webOutput)}`,
       `  push loop alone (zero blocks, native playback): ${percent(push)}  ${byProcess(push)}`,
+      `  the same pushes as JSON numbers:                ${percent(pushJson)}  ${byProcess(pushJson)}`,
     ].join("\n"),
   );
 });

@@ -3,8 +3,9 @@ import { resolve } from "node:path";
 
 /**
  * The design floor of capture's added latency, read from the sources that set each part, so the
- * figure follows them: the jitter buffer's prefill, one block of the tap's monitor reader, and
- * the native output stream's target latency (what the native ring's consumer keeps queued).
+ * figure follows them: the jitter buffer's prefill, one block of the output tap (the push
+ * loop's unit: a sound waits for its block to fill), and the native output stream's target
+ * latency (what the ring's consumer keeps queued in the sound server).
  */
 
 const ROOT = resolve(import.meta.dirname, "../..");
@@ -31,33 +32,40 @@ export interface Floor {
 }
 
 export function captureFloor(): Floor {
-  const prefill = constant("web/src/worklets/system-audio-source-processor.ts", "PREFILL_FRAMES");
-  const fragmentUs = constant("native/platform/linux/monitor_reader.h", "kFragmentUsec");
-  const targetUs = constant("native/platform/linux/pulse_output.cpp", "kTargetLatencyUsec");
-  const tapBatch = constant("web/src/worklets/output-tap-processor.ts", "TAP_BATCH");
+  const prefillSource = [
+    "web/src/worklets/system-audio-source-processor.ts",
+    "PREFILL_FRAMES",
+  ] as const;
+  const tapSource = ["web/src/worklets/output-tap-processor.ts", "TAP_BATCH"] as const;
+  const targetSource = ["native/platform/linux/pulse_output.cpp", "kTargetLatencyUsec"] as const;
+  const fragmentSource = ["native/platform/linux/monitor_reader.h", "kFragmentUsec"] as const;
+  const prefill = constant(...prefillSource);
+  const tapBlock = constant(...tapSource);
+  const targetUs = constant(...targetSource);
+  const fragmentUs = constant(...fragmentSource);
+  const frames = (count: number) => (count * 1000) / RATE;
   const parts: Part[] = [
     {
-      label: `jitter-buffer prefill ${prefill} frames`,
-      ms: (prefill * 1000) / RATE,
-      source: "web/src/worklets/system-audio-source-processor.ts PREFILL_FRAMES",
+      label: `jitter-buffer prefill, ${prefill} frames`,
+      ms: frames(prefill),
+      source: prefillSource.join(" "),
     },
     {
-      label: "one tap block (monitor reader fragment)",
-      ms: fragmentUs / 1000,
-      source: "native/platform/linux/monitor_reader.h kFragmentUsec",
+      label: `one output-tap block, ${tapBlock} frames`,
+      ms: frames(tapBlock),
+      source: tapSource.join(" "),
     },
     {
-      label: "native ring's target (output stream target latency)",
+      label: "the native ring's target: the output stream's target latency",
       ms: targetUs / 1000,
-      source: "native/platform/linux/pulse_output.cpp kTargetLatencyUsec",
+      source: targetSource.join(" "),
     },
   ];
   return {
     ms: parts.reduce((sum, p) => sum + p.ms, 0),
     parts,
     notes: [
-      "the ring itself (native/output/ring_buffer.h) has no fill target: it holds up to max(4096, rate / 4) frames",
-      `the output tap posts ${tapBatch}-frame blocks (${((tapBatch * 1000) / RATE).toFixed(1)} ms, web/src/worklets/output-tap-processor.ts TAP_BATCH): not in the floor`,
+      `the capture's record fragment, ${fragmentUs / 1000} ms (${fragmentSource.join(" ")}), is on the path but not in the floor`,
     ],
   };
 }

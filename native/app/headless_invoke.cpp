@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/sample_line_writer.h"
 #include "base/json_depth.h"
 #include "bridge/request.h"
 
@@ -49,13 +50,18 @@ struct Session : std::enable_shared_from_this<Session> {
 
   bridge::ChannelPtr make_channel() {
     auto id = next_channel++;
-    auto channel =
-        std::make_shared<bridge::Channel>(id, loop, later([](Session& self, std::uint64_t, const std::string& text) {
-                                            self.out << text << '\n' << std::flush;
-                                          }));
+    // Byte sends (captured sound) come on the sender's thread; their lines go out on the loop.
+    auto bytes = std::make_unique<SampleLineWriter>(
+        [&loop = loop, print = later([](Session& self, const std::string& line) { self.print(line); })](
+            std::string line) { loop.post([print, line = std::move(line)]() mutable { print(line); }); });
+    auto channel = std::make_shared<bridge::Channel>(
+        id, loop, later([](Session& self, std::uint64_t, const std::string& text) { self.print(text); }),
+        std::move(bytes));
     channels.emplace(id, channel);
     return channel;
   }
+
+  void print(const std::string& line) { out << line << '\n' << std::flush; }
 
   // "$channel" values become {"$channel": id} of a fresh printing channel.
   Json attach_channels(Json args) {

@@ -13,6 +13,7 @@
 #include "bridge/embedded_assets.h"
 #include "bridge/host_events.h"
 #include "bridge/page_server.h"
+#include "output/push_route.h"
 #include "platform/linux/glib_termination_signals.h"
 #include "platform/linux/host_runtime.h"
 #include "platform/linux/linux_services.h"
@@ -37,6 +38,7 @@ struct Host {
 
   Host() {
     app::register_host_commands(dispatcher, *loop, services, state, app::load_deployment_settings());
+    output::register_output_routes(routes, state.output);
     app::restore_on_termination(*signals, state, *loop);
   }
 };
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
   }
   Host host;
   if (options.automation) bridge::register_echo_route(host.routes);
-  bridge::PageServer page(*host.loop, host.dispatcher, embedded::bundle(), host.routes, host.events);
+  bridge::PageServer page(*host.loop, host.dispatcher, embedded::bundle(), host.routes, host.events,
+                          host.services.byte_streams);
   return platform::linux_gtk::run_gui_host(config.main_window, options, *host.loop, page, host.services);
 }

@@ -1,5 +1,6 @@
 #include "bridge/page_server.h"
 
+#include <iostream>
 #include <utility>
 
 #include "bridge/request.h"
@@ -15,17 +16,27 @@ std::string event_script(const std::string& name, const std::string& payload_jso
 }
 
 PageServer::PageServer(platform::EventLoop& loop, Dispatcher& dispatcher, AssetBundle assets, BinaryRoutes& routes,
-                       HostEvents& events)
-    : loop_(loop), dispatcher_(dispatcher), assets_(assets), routes_(routes), events_(events) {}
+                       HostEvents& events, std::shared_ptr<platform::ByteStreams> byte_streams)
+    : loop_(loop),
+      dispatcher_(dispatcher),
+      assets_(assets),
+      routes_(routes),
+      events_(events),
+      byte_channels_(std::move(byte_streams)) {}
 
 PageServer::~PageServer() { events_.disconnect(); }
 
 void PageServer::attach(platform::PageScripts* page) {
   page_ = page;
-  if (!page_) events_.disconnect();
+  if (!page_) {
+    events_.disconnect();
+    byte_channels_.clear();
+  }
 }
 
 void PageServer::set_page_loaded(bool loaded) {
+  // Channel ids start again with every page; the streams of the last one end with it.
+  if (!loaded) byte_channels_.clear();
   if (!loaded || !page_) {
     // Events emitted during a reload wait for the new page rather than reach the old one.
     events_.disconnect();
@@ -41,8 +52,11 @@ void PageServer::run_script(const std::string& script) {
 }
 
 ChannelPtr PageServer::make_channel(std::uint64_t id) {
+  auto bytes = byte_channels_.take_writer(id);
+  if (!bytes) std::cerr << "[host] channel " << id << " has no byte stream: " << bytes.error() << '\n';
   return std::make_shared<Channel>(
-      id, loop_, [this](std::uint64_t channel, const std::string& text) { run_script(channel_script(channel, text)); });
+      id, loop_, [this](std::uint64_t channel, const std::string& text) { run_script(channel_script(channel, text)); },
+      bytes ? std::move(bytes).value() : nullptr);
 }
 
 void PageServer::message(std::string_view json_text, std::function<void(bool ok, std::string text)> answer) {
@@ -73,7 +87,10 @@ std::optional<platform::PageFile> PageServer::file(std::string_view path) const 
 std::size_t PageServer::body_read_limit(std::string_view path) const { return routes_.body_read_limit(path); }
 
 void PageServer::request(platform::PageRequest request, std::function<void(platform::PageResponse)> respond) {
-  routes_.serve(std::move(request), std::move(respond));
+  if (request.path != ByteChannels::kPath) return routes_.serve(std::move(request), std::move(respond));
+  loop_.post([respond = std::move(respond), response = byte_channels_.answer(request)]() mutable {
+    respond(std::move(response));
+  });
 }
 
 }  // namespace hushwave::bridge

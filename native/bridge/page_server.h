@@ -8,20 +8,23 @@
 
 #include "bridge/assets.h"
 #include "bridge/binary_routes.h"
+#include "bridge/byte_channels.h"
 #include "bridge/channel.h"
 #include "bridge/dispatcher.h"
 #include "bridge/host_events.h"
+#include "platform/byte_stream.h"
 #include "platform/event_loop.h"
 #include "platform/page_service.h"
 
 namespace hushwave::bridge {
 
 // The bridge's side of the page: commands through the dispatcher, channels and host events as
-// scripts run in the page, front-end files and binary routes on the app's scheme.
+// scripts run in the page, front-end files, binary routes and channel byte streams on the app's
+// scheme. Without `byte_streams` channels carry messages only.
 class PageServer final : public platform::PageService {
  public:
   PageServer(platform::EventLoop& loop, Dispatcher& dispatcher, AssetBundle assets, BinaryRoutes& routes,
-             HostEvents& events);
+             HostEvents& events, std::shared_ptr<platform::ByteStreams> byte_streams = nullptr);
   ~PageServer() override;
   PageServer(const PageServer&) = delete;
   PageServer& operator=(const PageServer&) = delete;
@@ -42,6 +45,7 @@ class PageServer final : public platform::PageService {
   AssetBundle assets_;
   BinaryRoutes& routes_;
   HostEvents& events_;
+  ByteChannels byte_channels_;
   platform::PageScripts* page_ = nullptr;
 };
 

@@ -1,8 +1,9 @@
 #include "capture/engine.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
 
-#include "capture/sample_block.h"
 #include "capture/targets.h"
 
 namespace hushwave::capture {
@@ -22,6 +23,26 @@ std::string fallback_uuid(int pid) {
   std::snprintf(text, sizeof text, "%08X-4857-4156-4541-%012llX", static_cast<unsigned>(pid),
                 (static_cast<unsigned long long>(pid) * 1000ULL + 1ULL) & 0xFFFFFFFFFFFFULL);
   return text;
+}
+
+// Onto the channel's byte stream in pieces it takes whole: frames stay whole, and a piece that
+// finds no room is dropped alone.
+void send_interleaved(IoContext& context, const float* samples, std::size_t frames) {
+  for (std::size_t first = 0; first < frames; first += IoContext::kPieceFrames) {
+    std::size_t count = std::min(IoContext::kPieceFrames, frames - first);
+    context.channel->send_bytes(samples + 2 * first, count * 2 * sizeof(float));
+  }
+}
+
+// The same, for frames that `fill(frame, out)` writes interleaved into the context's buffer.
+template <typename Fill>
+void send_converted(IoContext& context, std::size_t frames, Fill fill) {
+  float* out = context.interleaved.data();
+  for (std::size_t first = 0; first < frames; first += IoContext::kPieceFrames) {
+    std::size_t count = std::min(IoContext::kPieceFrames, frames - first);
+    for (std::size_t i = 0; i < count; ++i) fill(first + i, out + 2 * i);
+    context.channel->send_bytes(out, count * 2 * sizeof(float));
+  }
 }
 
 }  // namespace
@@ -53,18 +74,22 @@ void capture_io_proc(const IoBufferList* input, IoBufferList* output, void* raw)
     auto count = buffer.byte_size / 4;
     const auto* samples = static_cast<const float*>(buffer.data);
     if (buffer.channels == 2) {
-      encode_interleaved(samples, count, context->text);
+      send_interleaved(*context, samples, count / 2);
     } else {
-      encode_mono_as_stereo(samples, count, context->text);
+      send_converted(*context, count, [samples](std::size_t frame, float* out) { out[0] = out[1] = samples[frame]; });
     }
   } else {
     const auto& left = input->buffers[0];
     const auto& right = input->buffers[1];
     auto frames = std::min(left.byte_size, right.byte_size) / 4;
     if (frames == 0 || !left.data || !right.data) return;
-    encode_planar(static_cast<const float*>(left.data), static_cast<const float*>(right.data), frames, context->text);
+    const auto* l = static_cast<const float*>(left.data);
+    const auto* r = static_cast<const float*>(right.data);
+    send_converted(*context, frames, [l, r](std::size_t frame, float* out) {
+      out[0] = l[frame];
+      out[1] = r[frame];
+    });
   }
-  context->channel->send_text(context->text);
 }
 
 CaptureState::CaptureState(std::shared_ptr<platform::audio::ProcessTapBackend> backend, int own_pid)
@@ -192,7 +217,12 @@ void CaptureState::stop() {
 
 void CaptureState::end_session() {
   // A cycle that runs while the session is torn down sends nothing.
-  if (session_ && session_->context) session_->context->active.store(false, std::memory_order_release);
+  if (session_ && session_->context) {
+    session_->context->active.store(false, std::memory_order_release);
+    if (auto dropped = session_->context->channel->dropped_byte_sends()) {
+      std::cerr << "[capture] " << dropped << " blocks found no room in the page's stream and were dropped\n";
+    }
+  }
   session_.reset();
   std::lock_guard status_lock(status_mutex_);
   status_ = CaptureStatus{};

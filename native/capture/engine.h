@@ -31,8 +31,8 @@ struct CaptureStatus {
 
 Json to_json(const CaptureStatus& status);
 
-// The IO procedure (context: an IoContext): one Sample-channel block per cycle while its
-// session's flag is set.
+// The IO procedure (context: an IoContext): while its session's flag is set, each cycle's frames
+// go onto its channel's byte stream as interleaved stereo 32-bit floats.
 void capture_io_proc(const platform::audio::IoBufferList* input, platform::audio::IoBufferList* output, void* context);
 
 // The one capture engine of the process. Starts and stops run one at a time (a start holds the

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bridge/channel.h"
 #include "platform/audio.h"
@@ -15,11 +17,18 @@ namespace hushwave::capture {
 // What the IO procedure sees: its own session's channel and active flag, nothing shared with
 // another session.
 struct IoContext {
-  explicit IoContext(bridge::ChannelPtr c) : channel(std::move(c)) {}
+  // Stereo float frames in one piece of a block on the channel's byte stream.
+  static constexpr std::size_t kPieceFrames = bridge::Channel::kMaxBytesPerSend / (2 * sizeof(float));
 
+  explicit IoContext(bridge::ChannelPtr c) : channel(std::move(c)), interleaved(kPieceFrames * 2) {}
+  IoContext(const IoContext&) = delete;
+  IoContext& operator=(const IoContext&) = delete;
+
+  // Usually the channel's last holder: the page's stream ends with the session.
   bridge::ChannelPtr channel;
   std::atomic<bool> active{true};
-  std::string text;  // reused encoding buffer
+  // Made before the first cycle, so the IO thread never allocates.
+  std::vector<float> interleaved;
 };
 
 // One platform object, released by `Release` when its holder goes; a move hands it on.

@@ -101,7 +101,7 @@ Result<PlaybackStatus> OutputPlaybackState::start(const std::optional<std::strin
   auto config = host_->default_config(*device);
   if (!config) return Failure{"Failed to load the default native output config: " + config.error()};
 
-  auto buffer = std::make_shared<OutputRingBuffer>(config->sample_rate);
+  auto buffer = std::make_shared<OutputRingBuffer>(config->sample_rate, FillBound::for_rate(config->sample_rate));
   auto running = std::make_shared<std::atomic<bool>>(true);
   if (!is_supported(config->format)) {
     return Failure{"Native output playback does not support the sample format '" +

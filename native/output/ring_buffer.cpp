@@ -12,11 +12,34 @@ std::uint64_t pack(float left, float right) {
 
 }  // namespace
 
-OutputRingBuffer::OutputRingBuffer(std::uint32_t sample_rate)
-    : capacity_(capacity_for(sample_rate)), frames_(std::make_unique<std::atomic<std::uint64_t>[]>(capacity_)) {}
+FillBound FillBound::for_rate(std::uint32_t sample_rate) {
+  const std::size_t margin = sample_rate / 50;
+  return {kPushBlockFrames + 2 * margin, kPushBlockFrames + margin, 4};
+}
+
+OutputRingBuffer::OutputRingBuffer(std::uint32_t sample_rate, FillBound bound)
+    : capacity_(capacity_for(sample_rate)),
+      bound_(bound),
+      frames_(std::make_unique<std::atomic<std::uint64_t>[]>(capacity_)) {}
 
 std::size_t OutputRingBuffer::capacity_for(std::uint32_t sample_rate) {
   return std::max<std::size_t>(4096, sample_rate / 4);
+}
+
+std::size_t OutputRingBuffer::excess_after(std::size_t fill) {
+  if (bound_.high_water == 0 || bound_.pushes == 0) return 0;
+  if (fill <= bound_.high_water) {
+    above_ = 0;
+    lowest_ = std::numeric_limits<std::size_t>::max();
+    return 0;
+  }
+  lowest_ = std::min(lowest_, fill);
+  if (++above_ < bound_.pushes) return 0;
+  // Only what stayed queued through the whole run is surplus; the rest still absorbs jitter.
+  const std::size_t excess = lowest_ - std::min(lowest_, bound_.target);
+  above_ = 0;
+  lowest_ = std::numeric_limits<std::size_t>::max();
+  return excess;
 }
 
 void OutputRingBuffer::push(std::span<const float> interleaved) {
@@ -31,12 +54,15 @@ void OutputRingBuffer::push(std::span<const float> interleaved) {
   }
   const std::uint64_t start = written_.load(std::memory_order_relaxed);
   const std::uint64_t end = start + count;
-  // Make room: the slots about to be written must hold nothing the consumer may still take.
   std::uint64_t read = read_.load(std::memory_order_acquire);
-  while (end - read > capacity_) {
-    const std::uint64_t oldest_kept = end - capacity_;
-    if (read_.compare_exchange_weak(read, oldest_kept, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      dropped_.fetch_add(oldest_kept - read, std::memory_order_relaxed);
+  // The oldest position kept: the slots about to be written must hold nothing the consumer may
+  // still take, and the bound's excess goes. Positions, not counts, so frames the consumer takes
+  // meanwhile are never dropped twice.
+  const std::uint64_t fill = std::min<std::uint64_t>(end - read, capacity_);
+  const std::uint64_t keep_from = end - fill + excess_after(static_cast<std::size_t>(fill));
+  while (keep_from > read) {
+    if (read_.compare_exchange_weak(read, keep_from, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      dropped_.fetch_add(keep_from - read, std::memory_order_relaxed);
       break;
     }
   }

@@ -3,10 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/byte_stream.h"
 
 namespace hushwave::platform {
 
@@ -33,9 +37,16 @@ struct PageRequest {
 };
 
 struct PageResponse {
-  int status = 200;
+  // Not an aggregate, so {status, type, body} keeps meaning a response without a stream.
+  PageResponse(int s = 200, std::string type = {}, std::vector<std::uint8_t> b = {},
+               std::shared_ptr<ByteStreamReader> from = nullptr)
+      : status(s), content_type(std::move(type)), body(std::move(b)), stream(std::move(from)) {}
+
+  int status;
   std::string content_type;
   std::vector<std::uint8_t> body;
+  // When set, the body is this stream instead, read as it comes until its writer ends it.
+  std::shared_ptr<ByteStreamReader> stream;
 };
 
 // What the host answers its page with; a web view carries it and knows nothing of commands,

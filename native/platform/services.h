@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/audio.h"
+#include "platform/byte_stream.h"
 #include "platform/http_client.h"
 #include "platform/line_input.h"
 #include "platform/main_window.h"
@@ -34,6 +35,8 @@ struct Services {
   // Sound: process taps for capture, and native output.
   std::shared_ptr<audio::ProcessTapBackend> capture;
   std::shared_ptr<audio::OutputHost> output;
+  // Bulk bytes to the page, such as captured sound.
+  std::shared_ptr<ByteStreams> byte_streams;
   // Network: the http plug-in's client and the loopback stream relay.
   std::shared_ptr<HttpClient> http;
   std::shared_ptr<StreamRelay> stream_relay;

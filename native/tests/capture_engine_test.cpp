@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <latch>
 #include <limits>
 #include <mutex>
@@ -11,35 +12,59 @@
 #include "capture/engine.h"
 #include "capture/sample_block.h"
 #include "platform/sim/sim_audio.h"
+#include "platform/sim/sim_byte_streams.h"
 #include "platform/sim/sim_event_loop.h"
 #include "test_host.h"
 
 namespace {
 
 using hushwave::Json;
+using hushwave::bridge::Channel;
 using hushwave::capture::CaptureState;
 using hushwave::capture::CaptureStatus;
 using hushwave::platform::audio::IoBuffer;
 using hushwave::platform::audio::IoBufferList;
+using hushwave::platform::sim::SimByteStreams;
 using hushwave::platform::sim::SimProcessTapBackend;
+
+// A channel whose byte stream the test reads.
+struct ReadChannel {
+  std::unique_ptr<hushwave::platform::ByteStreamReader> reader;
+  hushwave::bridge::ChannelPtr channel;
+
+  explicit ReadChannel(hushwave::platform::EventLoop& loop) {
+    auto pipe = SimByteStreams(1 << 20).open(Channel::kMaxBytesPerSend).value();
+    reader = std::move(pipe.reader);
+    channel = std::make_shared<Channel>(
+        1, loop, [](std::uint64_t, const std::string&) {}, std::move(pipe.writer));
+  }
+
+  // The samples sent so far, and whether the stream has ended.
+  std::pair<std::vector<float>, bool> read() {
+    std::vector<unsigned char> bytes;
+    unsigned char piece[4096];
+    hushwave::platform::ByteStreamReader::Read got;
+    do {
+      got = reader->read_some(piece, sizeof piece);
+      bytes.insert(bytes.end(), piece, piece + got.bytes);
+    } while (got.bytes > 0 && !got.ended);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    EXPECT_EQ(samples.size() * sizeof(float), bytes.size()) << "whole samples only";
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return {samples, got.ended};
+  }
+};
 
 struct Fixture {
   hushwave::platform::sim::SimEventLoop loop;
-  std::vector<std::string> messages;
-  hushwave::bridge::ChannelPtr channel = std::make_shared<hushwave::bridge::Channel>(
-      1, loop, [this](std::uint64_t, const std::string& text) { messages.push_back(text); });
+  ReadChannel sent{loop};
+  hushwave::bridge::ChannelPtr channel = sent.channel;
   std::shared_ptr<SimProcessTapBackend> backend = std::make_shared<SimProcessTapBackend>();
   CaptureState state{backend, backend->own_pid};
 
   Fixture() { backend->processes.push_back({77, 4242, true, "org.example.Player.helper", {}, "Player Helper", {}}); }
 
-  std::vector<Json> delivered() {
-    loop.run_until_idle();
-    std::vector<Json> out;
-    for (const auto& m : messages) out.push_back(Json::parse(m));
-    messages.clear();
-    return out;
-  }
+  std::vector<float> delivered() { return sent.read().first; }
 };
 
 TEST(CaptureEngine, StartupRecoversAbandonedTaps) {
@@ -277,7 +302,7 @@ TEST(CaptureEngine, RacingStartsAndStopsKeepStatusSessionAndIoProcedureInStep) {
     EXPECT_EQ(f.backend->live_io_procs(), live) << "round " << round;
     f.delivered();
     EXPECT_EQ(f.backend->cycle(&input), running) << "round " << round;
-    EXPECT_EQ(f.delivered().size(), running ? 1u : 0u) << "round " << round << ": a running capture sends";
+    EXPECT_EQ(f.delivered().size(), running ? 4u : 0u) << "round " << round << ": a running capture sends";
   }
   EXPECT_EQ(f.backend->peak_taps(), 1) << "starts and stops ran one at a time";
   f.state.stop();
@@ -287,46 +312,97 @@ TEST(CaptureEngine, RacingStartsAndStopsKeepStatusSessionAndIoProcedureInStep) {
   EXPECT_FALSE(f.backend->cycle(&input));
 }
 
-TEST(CaptureEngine, IoProcedureSendsOneBlockPerCycleOnlyWhileActive) {
+// Every cycle's frames reach the channel's byte stream as interleaved stereo floats, as they
+// came: a mono buffer doubled, planar ones interleaved, a NaN as it is (the page zeroes it).
+TEST(CaptureEngine, IoProcedureSendsEachCyclesFramesAsStereoFloatsOnlyWhileActive) {
   Fixture f;
   ASSERT_TRUE(f.state.start(f.channel, std::nullopt));
+  std::vector<float> expected;
 
   std::vector<float> stereo(1024);
   for (std::size_t i = 0; i < stereo.size(); ++i) stereo[i] = static_cast<float>(i) / 1024.0f;
   IoBuffer interleaved{2, 1024 * 4, stereo.data()};
   IoBufferList one{1, &interleaved};
   ASSERT_TRUE(f.backend->cycle(&one));
+  expected.insert(expected.end(), stereo.begin(), stereo.end());
 
   std::vector<float> mono(512, 0.25f);
   mono[1] = std::numeric_limits<float>::quiet_NaN();
   IoBuffer mono_buffer{1, 512 * 4, mono.data()};
   IoBufferList mono_list{1, &mono_buffer};
   f.backend->cycle(&mono_list);
+  for (float sample : mono) expected.insert(expected.end(), {sample, sample});
 
   float left[3] = {0.1f, 0.2f, 0.3f}, right[4] = {-1, -2, -3, -4};
   IoBuffer planar[3] = {{1, 12, left}, {1, 16, right}, {1, 12, left}};
   IoBufferList planar_list{3, planar};
   f.backend->cycle(&planar_list);
+  expected.insert(expected.end(), {0.1f, -1, 0.2f, -2, 0.3f, -3});
 
   IoBuffer tiny{2, 3, stereo.data()};
   IoBufferList tiny_list{1, &tiny};
   f.backend->cycle(&tiny_list);  // under one sample: nothing
+  IoBuffer half_frame{2, 12, stereo.data()};
+  IoBufferList half_list{1, &half_frame};
+  f.backend->cycle(&half_list);  // one whole frame; the odd sample is left out
+  expected.insert(expected.end(), {stereo[0], stereo[1]});
   f.backend->cycle(nullptr);
 
-  auto blocks = f.delivered();
-  ASSERT_EQ(blocks.size(), 3u);
-  ASSERT_EQ(blocks[0].size(), 1024u);
-  for (std::size_t i = 0; i < 1024; ++i) EXPECT_EQ(blocks[0][i].get<float>(), stereo[i]);
-  ASSERT_EQ(blocks[1].size(), 1024u);
-  EXPECT_EQ(blocks[1][0], 0.25);
-  EXPECT_EQ(blocks[1][1], 0.25);
-  EXPECT_TRUE(blocks[1][2].is_null());
-  EXPECT_TRUE(blocks[1][3].is_null());
-  EXPECT_EQ(blocks[2], Json::parse("[0.1,-1,0.2,-2,0.3,-3]"));
+  auto samples = f.delivered();
+  ASSERT_EQ(samples.size(), expected.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::isnan(expected[i])) {
+      EXPECT_TRUE(std::isnan(samples[i])) << i;
+    } else {
+      EXPECT_EQ(samples[i], expected[i]) << i;
+    }
+  }
 
   f.state.stop();
   EXPECT_FALSE(f.backend->cycle(&one));
   EXPECT_TRUE(f.delivered().empty());
+}
+
+// A block larger than the channel takes at once goes in pieces of whole frames, in order.
+TEST(CaptureEngine, LargeBlocksGoInWholeFramePieces) {
+  Fixture f;
+  ASSERT_TRUE(f.state.start(f.channel, std::nullopt));
+  const std::size_t frames = hushwave::capture::IoContext::kPieceFrames * 2 + 123;
+  std::vector<float> mono(frames), stereo(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) mono[i] = static_cast<float>(i);
+  for (std::size_t i = 0; i < stereo.size(); ++i) stereo[i] = -static_cast<float>(i);
+  IoBuffer mono_buffer{1, static_cast<std::uint32_t>(frames * 4), mono.data()};
+  IoBufferList mono_list{1, &mono_buffer};
+  IoBuffer stereo_buffer{2, static_cast<std::uint32_t>(stereo.size() * 4), stereo.data()};
+  IoBufferList stereo_list{1, &stereo_buffer};
+  ASSERT_TRUE(f.backend->cycle(&mono_list));
+  ASSERT_TRUE(f.backend->cycle(&stereo_list));
+
+  auto samples = f.delivered();
+  ASSERT_EQ(samples.size(), frames * 4);
+  for (std::size_t i = 0; i < frames; ++i) {
+    ASSERT_EQ(samples[2 * i], mono[i]) << i;
+    ASSERT_EQ(samples[2 * i + 1], mono[i]) << i;
+  }
+  EXPECT_TRUE(std::equal(stereo.begin(), stereo.end(), samples.begin() + static_cast<std::ptrdiff_t>(frames * 2)));
+  EXPECT_EQ(f.channel->dropped_byte_sends(), 0u);
+}
+
+// The session holds the channel the page handed over, so the page's stream ends with a stop, and
+// with a start that fails.
+TEST(CaptureEngine, StopAndAFailedStartEndThePagesStream) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failed start" : "stop");
+    Fixture f;
+    ReadChannel page(f.loop);
+    if (fail) f.backend->start_status = 9;
+    EXPECT_EQ(f.state.start(std::exchange(page.channel, nullptr), "system").ok(), !fail);
+    if (!fail) {
+      EXPECT_FALSE(page.read().second) << "the stream runs while the capture does";
+      f.state.stop();
+    }
+    EXPECT_TRUE(page.read().second);
+  }
 }
 
 TEST(CaptureEngine, InactiveFlagSilencesACycleThatStillRuns) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/sim/sim_line_input.h"
 #include "test_host.h"
@@ -78,6 +80,24 @@ TEST(HeadlessInvoke, ChannelArgumentsStreamTheirMessagesAsLines) {
   auto run = invoke(host, {"count_to_three", R"({"channel":"$channel"})", "--for", "1"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.out, "\"started\"\n[1,1]\n[2,2]\n[3,3]\n");
+}
+
+// Captured sound goes onto a channel's byte stream; a headless run prints each block as a line of
+// JSON numbers, a non-finite sample as null, in order, also when sent from another thread.
+TEST(HeadlessInvoke, ChannelByteSendsPrintAsSampleBlockLines) {
+  hushwave::testing::TestHost host;
+  host.dispatcher.add_command("send_blocks", [](const hushwave::bridge::Args& args) {
+    std::thread([channel = args.channel("channel")] {
+      const float first[] = {0.5f, -0.25f, std::numeric_limits<float>::quiet_NaN(), 1.0f};
+      const float second[] = {0.1f, 3e-8f};
+      EXPECT_TRUE(channel->send_bytes(first, sizeof first));
+      EXPECT_TRUE(channel->send_bytes(second, sizeof second));
+    }).join();
+    return hushwave::bridge::Reply::success();
+  });
+  auto run = invoke(host, {"send_blocks", R"({"channel":"$channel"})"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "null\n[0.5,-0.25,null,1]\n[0.1,3e-08]\n");
 }
 
 TEST(HeadlessInvoke, UsageErrors) {

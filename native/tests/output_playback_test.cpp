@@ -14,6 +14,8 @@ namespace {
 
 using hushwave::Failure;
 using hushwave::Json;
+using hushwave::output::FillBound;
+using hushwave::output::kPushBlockFrames;
 using hushwave::output::OutputPlaybackState;
 using hushwave::output::OutputRingBuffer;
 using hushwave::output::PlaybackStatus;
@@ -94,36 +96,111 @@ TEST(OutputRingBuffer, WrapsAroundAndCountsEachMissingFrame) {
   EXPECT_EQ(ring.underruns(), 2u);
 }
 
+TEST(OutputRingBuffer, TheFillBoundFollowsTheRate) {
+  struct Case {
+    std::uint32_t rate;
+    std::size_t high_water, target;
+  } cases[] = {{48000, 2048 + 1920, 2048 + 960}, {44100, 2048 + 1764, 2048 + 882}, {8000, 2048 + 320, 2048 + 160}};
+  for (const auto& c : cases) {
+    auto bound = FillBound::for_rate(c.rate);
+    EXPECT_EQ(bound.high_water, c.high_water) << c.rate;
+    EXPECT_EQ(bound.target, c.target) << c.rate;
+    EXPECT_EQ(bound.pushes, 4u) << c.rate;
+  }
+}
+
+// The device and the page as the ring sees them: each step the device takes `pop` frames, then
+// the page pushes `pushes` blocks. At 48 kHz the bound trims a fill that stayed above 3968
+// frames for four pushes back to 3008 (one block + 20 ms).
+TEST(OutputRingBuffer, AFillThatStaysHighIsTrimmedToTheTarget) {
+  constexpr std::size_t B = kPushBlockFrames;
+  struct Step {
+    std::size_t pop;
+    unsigned pushes;
+  };
+  struct Case {
+    const char* label;
+    FillBound bound;
+    std::vector<Step> start;
+    Step steady;
+    std::size_t dropped, underruns, fill;  // fill: after the last push
+  };
+  const FillBound bound = FillBound::for_rate(48000);
+  const Case cases[] = {
+      {"steady blocks are never trimmed", bound, {{0, 1}}, {B, 1}, 0, 0, B},
+      // From 3008, one block 31 ms early (4508 after it) and the next on time: a spike, kept.
+      {"one early block", bound, {{0, 1}, {B - 960, 1}, {B - 1500, 1}, {B + 1500, 1}}, {B, 1}, 0, 0, B + 960},
+      // The fills after pushes go 4096, 6144, 6144, 6144: 4096 - 3008 goes first, then the
+      // 2048 still above the target four pushes later.
+      {"a start-up burst of three blocks", bound, {{0, 3}}, {B, 1}, 3136, 0, B + 960},
+      {"without a bound a burst stays", FillBound{}, {{0, 3}}, {B, 1}, 0, 0, 3 * B},
+      // From 3008 the device takes two blocks before the late one comes: 1088 frames of
+      // silence, which the trim gives back once the next blocks arrive on time.
+      {"a late block", bound, {{0, 1}, {B - 960, 1}, {2 * B, 2}}, {B, 1}, 1088, 1088, B + 960},
+      // Blocks in pairs are kept as long as the fill falls below the high-water mark between
+      // them; a pair that always leaves a spare block is trimmed to its low point.
+      {"blocks in pairs", bound, {{0, 2}}, {2 * B, 2}, 0, 0, 2 * B},
+      {"blocks in pairs with a block to spare", bound, {{0, 3}}, {2 * B, 2}, 1088, 0, 2 * B + 960},
+  };
+  for (const auto& k : cases) {
+    OutputRingBuffer ring(48000, k.bound);
+    std::size_t next_in = 0, next_out = 0;
+    bool ordered = true;
+    auto step = [&](const Step& s) {
+      float l, r;
+      for (std::size_t i = 0; i < s.pop; ++i) {
+        if (!ring.pop_frame(l, r)) continue;
+        // Trimmed frames are skipped, never reordered.
+        ordered = ordered && l >= static_cast<float>(next_out);
+        next_out = static_cast<std::size_t>(l) + 1;
+      }
+      for (unsigned i = 0; i < s.pushes; ++i) {
+        ring.push(frames(next_in, B));
+        next_in += B;
+      }
+    };
+    for (const auto& s : k.start) step(s);
+    for (int i = 0; i < 20; ++i) step(k.steady);
+    EXPECT_EQ(ring.dropped(), k.dropped) << k.label;
+    EXPECT_EQ(ring.underruns(), k.underruns) << k.label;
+    EXPECT_EQ(ring.buffered_frames(), k.fill) << k.label;
+    EXPECT_TRUE(ordered) << k.label;
+  }
+}
+
 // One thread pushes numbered frames, as the page's blocks arrive; another pops them, as the
 // device does. Every frame the consumer gets is whole (left and right of the same frame) and
-// newer than the one before, and each pushed frame is either played or counted as dropped.
+// newer than the one before, and each pushed frame is either played or counted as dropped,
+// with and without the fill bound trimming on the producer's side.
 TEST(OutputRingBuffer, AConcurrentPushAndPopLoseNothingUncounted) {
-  OutputRingBuffer ring(16000);
-  const std::size_t total = 40 * ring.capacity();
-  std::atomic<bool> pushed_all{false};
-  std::thread producer([&] {
-    for (std::size_t next = 0; next < total; next += 2048) ring.push(frames(next, 2048));
-    pushed_all = true;
-  });
-  std::size_t played = 0;
-  float last = -1, l, r;
-  bool ordered = true, whole = true;
-  for (;;) {
-    const bool done = pushed_all.load();
-    if (ring.pop_frame(l, r)) {
-      ordered = ordered && l > last;
-      whole = whole && r == -l;
-      last = l;
-      ++played;
-    } else if (done) {
-      break;
+  for (const FillBound& bound : {FillBound{}, FillBound::for_rate(16000)}) {
+    OutputRingBuffer ring(16000, bound);
+    const std::size_t total = 40 * ring.capacity();
+    std::atomic<bool> pushed_all{false};
+    std::thread producer([&] {
+      for (std::size_t next = 0; next < total; next += 2048) ring.push(frames(next, 2048));
+      pushed_all = true;
+    });
+    std::size_t played = 0;
+    float last = -1, l, r;
+    bool ordered = true, whole = true;
+    for (;;) {
+      const bool done = pushed_all.load();
+      if (ring.pop_frame(l, r)) {
+        ordered = ordered && l > last;
+        whole = whole && r == -l;
+        last = l;
+        ++played;
+      } else if (done) {
+        break;
+      }
     }
+    producer.join();
+    EXPECT_TRUE(ordered) << bound.high_water;
+    EXPECT_TRUE(whole) << bound.high_water;
+    EXPECT_EQ(played + ring.dropped(), total) << bound.high_water;
+    EXPECT_EQ(last, static_cast<float>(total - 1)) << "the newest frame is never dropped";
   }
-  producer.join();
-  EXPECT_TRUE(ordered);
-  EXPECT_TRUE(whole);
-  EXPECT_EQ(played + ring.dropped(), total);
-  EXPECT_EQ(last, static_cast<float>(total - 1)) << "the newest frame is never dropped";
 }
 
 template <typename T>

@@ -6,6 +6,7 @@
 #include "platform/linux/network.h"
 #include "platform/linux/pulse_capture.h"
 #include "platform/linux/pulse_output.h"
+#include "platform/linux/socket_byte_stream.h"
 #include "platform/linux/stdin_line_input.h"
 
 namespace hushwave::platform::linux_host {
@@ -15,6 +16,7 @@ Services make_linux_services() {
   auto connection = std::make_shared<linux_pulse::PulseConnection>();
   services.capture = std::make_shared<linux_pulse::PulseCapture>(connection);
   services.output = std::make_shared<linux_pulse::PulseOutput>(connection);
+  services.byte_streams = make_socket_byte_streams();
   services.http = linux_soup::make_http_client();
   services.stream_relay = linux_soup::make_stream_relay();
   services.process.pid = static_cast<int>(getpid());

@@ -1,12 +1,15 @@
 #include "platform/linux/web_view.h"
 
 #include <cairo.h>
+#include <gio/gunixinputstream.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <utility>
+
+#include "platform/linux/socket_byte_stream.h"
 
 namespace hushwave::platform::linux_gtk {
 namespace {
@@ -46,6 +49,20 @@ void finish_not_found(WebKitURISchemeRequest* request, const char* format, const
   g_error_free(error);
 }
 
+// Answers with `stream`, read until it ends.
+void finish_with_stream(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                        GInputStream* stream) {
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream, -1));
+  webkit_uri_scheme_response_set_status(response.get(), status, soup_status_get_phrase(status));
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
 // Answers with `body`, which the response stream then owns.
 void finish_with(WebKitURISchemeRequest* request, int status, const std::string& content_type,
                  std::vector<std::uint8_t> body) {
@@ -56,15 +73,20 @@ void finish_with(WebKitURISchemeRequest* request, int status, const std::string&
   owned.release();  // now owned by `bytes`
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), -1));
-  webkit_uri_scheme_response_set_status(response.get(), status, soup_status_get_phrase(status));
-  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  soup_message_headers_append(headers, "Cache-Control", "no-cache");
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  finish_with_stream(request, status, content_type, stream.get());
+}
+
+// Answers with the service's response: its body, or the byte stream it names, which the page
+// then reads as it comes, straight from the stream's socket.
+void finish_with(WebKitURISchemeRequest* request, PageResponse response) {
+  if (!response.stream) return finish_with(request, response.status, response.content_type, std::move(response.body));
+  auto* socket = dynamic_cast<linux_host::SocketByteReader*>(response.stream.get());
+  if (!socket) {
+    std::string text = "This host cannot stream that body";
+    return finish_with(request, 500, "text/plain; charset=utf-8", {text.begin(), text.end()});
+  }
+  GObjectPtr<GInputStream> stream(g_unix_input_stream_new(socket->release(), TRUE));
+  finish_with_stream(request, response.status, response.content_type, stream.get());
 }
 
 // A request below "/_host/" while its body is read, piece by piece, on the main loop.
@@ -107,11 +129,9 @@ struct HostRequestRead {
   }
 
   static void finish(std::unique_ptr<HostRequestRead> read) {
-    read->service->request(
-        std::move(read->page_request),
-        [request = std::shared_ptr<WebKitURISchemeRequest>(std::move(read->request))](PageResponse response) {
-          finish_with(request.get(), response.status, response.content_type, std::move(response.body));
-        });
+    read->service->request(std::move(read->page_request),
+                           [request = std::shared_ptr<WebKitURISchemeRequest>(std::move(read->request))](
+                               PageResponse response) { finish_with(request.get(), std::move(response)); });
   }
 };
 

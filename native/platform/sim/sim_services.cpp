@@ -1,6 +1,7 @@
 #include "platform/sim/sim_services.h"
 
 #include "platform/sim/sim_audio.h"
+#include "platform/sim/sim_byte_streams.h"
 #include "platform/sim/sim_line_input.h"
 #include "platform/sim/sim_url_opener.h"
 
@@ -12,6 +13,7 @@ Services make_sim_services(EventLoop& loop) {
   services.process.pid = capture->own_pid;
   services.capture = std::move(capture);
   services.output = make_sim_backends().output;
+  services.byte_streams = std::make_shared<SimByteStreams>();
   services.standard_input = std::make_shared<SimLineInput>(loop, "");
   services.url_opener = std::make_shared<SimUrlOpener>();
   return services;

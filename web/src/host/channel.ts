@@ -5,17 +5,22 @@ export class ChannelRegistry {
   private nextId = 1;
   private readonly channels = new Map<number, Channel<unknown>>();
 
-  create<T>(onmessage?: (message: T) => void): Channel<T> {
+  /** `onClose` runs once, when the channel is closed. */
+  create<T>(onmessage?: (message: T) => void, onClose?: () => void): Channel<T> {
     const id = this.nextId++;
     const channel: Channel<T> = {
       id,
       onmessage: onmessage ?? (() => {}),
       toJSON: () => ({ $channel: id }),
+      close: () => {
+        if (this.channels.delete(id)) onClose?.();
+      },
     };
     this.channels.set(id, channel as Channel<unknown>);
     return channel;
   }
 
+  /** Hands `message` to channel `id`'s listener; false when there is no such open channel. */
   deliver(id: number, message: unknown): boolean {
     const channel = this.channels.get(id);
     if (!channel) return false;
@@ -25,9 +30,5 @@ export class ChannelRegistry {
       console.error(`Channel ${id} listener failed:`, error);
     }
     return true;
-  }
-
-  close(id: number): void {
-    this.channels.delete(id);
   }
 }

@@ -1,7 +1,7 @@
 import type { Host, HostEventMap, HostEventName } from "./types";
 import { createWebKitHost } from "./webkit-host";
 
-export type { Channel, Host, HostEventMap, HostEventName } from "./types";
+export type { Channel, ChannelOptions, Host, HostEventMap, HostEventName } from "./types";
 
 const UNAVAILABLE = "The native host is not available.";
 
@@ -18,6 +18,7 @@ export function getHost(): Host {
       },
       // Without a host no event ever comes; listening is harmless.
       listen: () => () => {},
+      postBytes: () => Promise.reject(new Error(UNAVAILABLE)),
     };
   }
   return installed;

@@ -4,6 +4,16 @@ export interface Channel<T> {
   onmessage: (message: T) => void;
   /** Argument form the host decodes as this channel. */
   toJSON(): { $channel: number };
+  /** Hands on nothing more; a byte channel lets its stream go. */
+  close(): void;
+}
+
+export interface ChannelOptions {
+  /**
+   * Also read the channel's byte stream (bulk data such as captured sound): its bytes come to the
+   * listener as ArrayBuffers of whole interleaved stereo 32-bit float frames, each its own.
+   */
+  bytes?: boolean;
 }
 
 /**
@@ -21,7 +31,12 @@ export type HostEventName = keyof HostEventMap;
 export interface Host {
   /** Runs a host command (`name`) or plug-in command (`plugin:NAME|command`). Rejects with the host's error text. */
   invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T>;
-  createChannel<T>(onmessage?: (message: T) => void): Channel<T>;
+  createChannel<T>(onmessage?: (message: T) => void, options?: ChannelOptions): Channel<T>;
+  /**
+   * POSTs `body` to the host route `hushwave://app/_host/<route>` and resolves with the answer's
+   * bytes: for data JSON would bloat. Rejects with the host's text when the route refuses.
+   */
+  postBytes(route: string, body: ArrayBufferView | ArrayBuffer): Promise<ArrayBuffer>;
   /** Calls `handler` for every `event` the host emits, in order, until the returned function is called. */
   listen<E extends HostEventName>(
     event: E,

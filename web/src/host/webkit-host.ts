@@ -1,6 +1,7 @@
 import { ChannelRegistry } from "./channel";
+import { readChannelBytes } from "./channel-bytes";
 import { EventListeners } from "./events";
-import type { Host } from "./types";
+import type { Channel, ChannelOptions, Host } from "./types";
 
 interface IpcHandler {
   postMessage(message: { cmd: string; args: unknown }): Promise<unknown>;
@@ -21,6 +22,16 @@ function errorText(error: unknown): string {
   return String(error);
 }
 
+/** Where the host's binary routes answer, from the app's pages and from a dev server alike. */
+export const HOST_ROUTES = "hushwave://app/_host/";
+
+/** fetch sends no shared memory: such a view is copied first. */
+function sendable(body: ArrayBufferView | ArrayBuffer): BufferSource {
+  if (body instanceof ArrayBuffer) return body;
+  const bytes = new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
+  return bytes.buffer instanceof ArrayBuffer ? (bytes as Uint8Array<ArrayBuffer>) : bytes.slice();
+}
+
 /** The bridge to the native host through WebKit's script message handler with reply. */
 export function createWebKitHost(target: Window = window): Host | null {
   const ipc = target.webkit?.messageHandlers?.ipc;
@@ -28,6 +39,19 @@ export function createWebKitHost(target: Window = window): Host | null {
   const channels = new ChannelRegistry();
   target.__hushwaveChannel = (id, message) => {
     channels.deliver(id, message);
+  };
+  // The stream is asked for at once: the host keeps what the channel sends until it is read.
+  const byteChannel = <T>(onmessage?: (message: T) => void): Channel<T> => {
+    const abort = new AbortController();
+    const channel = channels.create(onmessage, () => abort.abort());
+    const deliver = (frames: ArrayBuffer) => channels.deliver(channel.id, frames);
+    readChannelBytes(target.fetch.bind(target), channel.id, deliver, abort.signal).catch(
+      (error) => {
+        if (!abort.signal.aborted)
+          console.error(`[host] byte stream of channel ${channel.id} failed:`, error);
+      },
+    );
+    return channel;
   };
   const events = new EventListeners();
   target.__hushwaveEvent = (event, payload) => {
@@ -45,7 +69,16 @@ export function createWebKitHost(target: Window = window): Host | null {
       }
       return JSON.parse(String(reply)) as T;
     },
-    createChannel: (onmessage) => channels.create(onmessage),
+    createChannel: <T>(onmessage?: (message: T) => void, options?: ChannelOptions) =>
+      options?.bytes ? byteChannel(onmessage) : channels.create(onmessage),
     listen: (event, handler) => events.listen(event, handler),
+    async postBytes(route: string, body: ArrayBufferView | ArrayBuffer): Promise<ArrayBuffer> {
+      const response = await target.fetch(HOST_ROUTES + route, {
+        method: "POST",
+        body: sendable(body),
+      });
+      if (!response.ok) throw new Error(await response.text());
+      return response.arrayBuffer();
+    },
   };
 }

@@ -149,11 +149,11 @@ export function createCaptureSession(deps: CaptureSessionDeps) {
     engine.setSourceActive(true);
     engine.setVolume(deps.effectiveVolume());
 
-    handle = await openCaptureStream(deps.host, targetId, (samples) => {
+    handle = await openCaptureStream(deps.host, targetId, (samples, owned) => {
       if (node !== created) return;
-      // The copy is given away to the audio thread; the channel's block may be reused.
-      const copy = new Float32Array(samples);
-      created.port.postMessage(copy.buffer, [copy.buffer]);
+      // Given away to the audio thread: a block of its own as it is, any other as a copy.
+      const block = owned ? samples : new Float32Array(samples);
+      created.port.postMessage(block.buffer, [block.buffer]);
     });
     const status = await deps.host
       .invoke<CaptureStatus>("get_capture_status")

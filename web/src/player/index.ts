@@ -1,5 +1,5 @@
 import { AudioEngine } from "../engine/audio-engine";
-import { getHost, invoke } from "../host";
+import { type ChannelOptions, getHost, invoke } from "../host";
 import { resolveStation } from "../stations/resolve";
 import { defineItem } from "../storage";
 import { createPlayer } from "./player";
@@ -22,7 +22,10 @@ export const player = createPlayer({
   // The host is looked up per call: tests and the page install theirs after this module loads.
   host: {
     invoke: <T>(name: string, args?: Record<string, unknown>) => getHost().invoke<T>(name, args),
-    createChannel: <T>(onmessage?: (message: T) => void) => getHost().createChannel(onmessage),
+    createChannel: <T>(onmessage?: (message: T) => void, options?: ChannelOptions) =>
+      getHost().createChannel(onmessage, options),
+    postBytes: (route: string, body: ArrayBufferView | ArrayBuffer) =>
+      getHost().postBytes(route, body),
   },
   routing: () => routingCapabilities(),
   pageUrl: () => location.href,

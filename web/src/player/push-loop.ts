@@ -7,6 +7,8 @@ import type { PlayerStore } from "./player-store";
 /** About 0.5 s of 2048-frame blocks at 48 kHz. */
 export const PUSH_QUEUE_LIMIT = 12;
 export const STATUS_POLL_MS = 500;
+/** The host route that takes a block as interleaved little-endian 32-bit floats. */
+export const PUSH_ROUTE = "push_native_output_samples";
 
 export const CAPTURE_NOT_RUNNING = "Start system capture before enabling native playback.";
 export const ENGINE_NOT_READY = "Audio engine is not ready.";
@@ -111,7 +113,8 @@ export function createNativePlayback(deps: NativePlaybackDeps) {
       while (active() && generation === own) {
         const block = queue.shift();
         if (!block) break;
-        await host.invoke("push_native_output_samples", { samples: Array.from(block) });
+        // The block's own bytes: as JSON numbers the push cost more than the whole chain.
+        await host.postBytes(PUSH_ROUTE, block);
       }
     } catch (error) {
       if (generation === own) {

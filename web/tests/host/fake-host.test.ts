@@ -121,3 +121,53 @@ describe("host events", () => {
     });
   }
 });
+
+describe("binary routes", () => {
+  const REFUSAL = "Native output playback is not running.";
+
+  it("webkit host POSTs exactly the view's bytes to the route and rejects with the host's text", async () => {
+    const sent: { url: string; method: string | undefined; body: number[] }[] = [];
+    const fakeWindow = {
+      webkit: { messageHandlers: { ipc: { postMessage: async () => "null" } } },
+      fetch: async (url: string, init: RequestInit) => {
+        const body = [...new Uint8Array(await new Response(init.body).arrayBuffer())];
+        sent.push({ url, method: init.method, body });
+        if (url.endsWith("/refuse")) return new Response(REFUSAL, { status: 400 });
+        return new Response(new Uint8Array(body).reverse());
+      },
+    } as unknown as Window;
+    const host = createWebKitHost(fakeWindow);
+    if (!host) throw new Error("no webkit host");
+    const shared = new Float32Array(new SharedArrayBuffer(8));
+    shared.set([0.5, -0.5]);
+    const cases: [string, ArrayBufferView | ArrayBuffer][] = [
+      ["a view with an offset", new Float32Array([0.5, -0.5]).subarray(1)],
+      ["shared memory", new Float32Array(shared.buffer, 4, 1)],
+      ["a plain buffer", new Float32Array([-0.5]).buffer],
+    ];
+    for (const [label, body] of cases) {
+      sent.length = 0;
+      const answer = await host.postBytes("echo", body);
+      expect(sent, label).toEqual([
+        { url: "hushwave://app/_host/echo", method: "POST", body: [0, 0, 0, 0xbf] },
+      ]);
+      expect([...new Uint8Array(answer)], label).toEqual([0xbf, 0, 0, 0]);
+    }
+    await expect(host.postBytes("refuse", new Uint8Array(1))).rejects.toThrow(REFUSAL);
+  });
+
+  it("fake host hands a route a copy of the bytes and rejects with the route's or the host's text", async () => {
+    const host = new FakeHost()
+      .onBytes("reverse", (body) => body.slice().reverse())
+      .onBytes("refuse", () => {
+        throw new Error(REFUSAL);
+      });
+    const block = new Uint8Array([1, 2, 3]);
+    const answer = host.postBytes("reverse", block);
+    block[0] = 9;
+    expect([...new Uint8Array(await answer)]).toEqual([3, 2, 1]);
+    expect(host.posts).toEqual([{ route: "reverse", body: new Uint8Array([1, 2, 3]) }]);
+    await expect(host.postBytes("refuse", block)).rejects.toThrow(REFUSAL);
+    await expect(host.postBytes("nope", block)).rejects.toThrow("Unknown host route: nope");
+  });
+});

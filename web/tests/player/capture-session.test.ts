@@ -116,6 +116,24 @@ describe("startSystemCapture", () => {
     expect(setSinkId).toHaveBeenCalledWith("default");
   });
 
+  it("gives the node each run of frames off the channel's byte stream without a copy", async () => {
+    const { player, host } = makePlayer();
+    await player.startSystemCapture();
+    const node = FakeWorkletNode.created[0];
+    const chunk = new Uint8Array(new Float32Array([0.5, -0.5, 0.25, 1]).buffer);
+    expect(host.emitBytes(captureChannel(host), chunk)).toBe(true);
+    expect(node?.posted[0]?.message).toBe(chunk.buffer);
+    expect(node?.posted[0]?.transfer).toEqual([chunk.buffer]);
+    // A frame split across chunks reaches the node whole, once complete.
+    const split = new Uint8Array(new Float32Array([0.125, -0.125]).buffer);
+    host.emitBytes(captureChannel(host), split.slice(0, 5));
+    expect(node?.posted.length).toBe(1);
+    host.emitBytes(captureChannel(host), split.slice(5));
+    expect(Array.from(new Float32Array(node?.posted[1]?.message as ArrayBuffer))).toEqual([
+      0.125, -0.125,
+    ]);
+  });
+
   it("hands each channel block to the node as a transferred copy and merges only its statistics", async () => {
     const { player, host } = makePlayer();
     await player.startSystemCapture();
@@ -370,6 +388,22 @@ describe("openCaptureStream", () => {
     expect(got.map((block) => Array.from(block))).toEqual(expected ? [expected] : []);
   });
 
+  it("reads the channel as bytes and says which blocks are the handler's own to give away", async () => {
+    const host = new FakeHost({ start_capture: () => null });
+    const got: [number[], boolean][] = [];
+    await openCaptureStream(host, "system", (block, owned) => got.push([Array.from(block), owned]));
+    host.emitBytes(1, new Uint8Array(new Float32Array([0.5, -0.5]).buffer));
+    host.emit(1, [0.25, -0.25]);
+    host.emit(1, new Float32Array([1, -1]));
+    host.emit(1, new ArrayBuffer(6)); // not whole floats: its whole one is read, from a copy
+    expect(got).toEqual([
+      [[0.5, -0.5], true],
+      [[0.25, -0.25], true],
+      [[1, -1], false],
+      [[0], false],
+    ]);
+  });
+
   it("passes a Float32Array on unchanged and a null target on as null", async () => {
     const host = new FakeHost({ start_capture: () => null });
     const got: Float32Array[] = [];
@@ -391,6 +425,7 @@ describe("openCaptureStream", () => {
       "Capture is not supported on this system.",
     );
     host.emit(1, [1, 1]);
+    expect(host.emitBytes(1, new Uint8Array(8))).toBe(false);
     expect(got).toEqual([]);
   });
 });

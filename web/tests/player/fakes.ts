@@ -195,8 +195,7 @@ export function makeHost(): FakeHost {
       playing = false;
       return null;
     },
-    push_native_output_samples: () => null,
-  });
+  }).onBytes("push_native_output_samples", () => null);
 }
 
 /** A command's arguments as the host receives them: channels become `{ $channel: id }`. */

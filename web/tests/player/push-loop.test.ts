@@ -32,9 +32,10 @@ interface Push {
 async function pushing() {
   const made = makePlayer();
   const pushes: Push[] = [];
-  made.host.on("push_native_output_samples", (args) => {
+  made.host.onBytes("push_native_output_samples", (body) => {
     const done = deferred<null>();
-    pushes.push({ first: (args.samples as number[])[0] ?? Number.NaN, done, answered: false });
+    const first = new Float32Array(body.buffer, body.byteOffset, 1)[0] ?? Number.NaN;
+    pushes.push({ first, done, answered: false });
     return done.promise;
   });
   await made.player.startSystemCapture();
@@ -55,18 +56,19 @@ async function pushing() {
 }
 
 describe("push loop", () => {
-  it("pushes blocks one at a time in tap order as plain arrays; a 13th waiting block drops the oldest", async () => {
+  it("pushes blocks one at a time in tap order as their bytes; a 13th waiting block drops the oldest", async () => {
     const { pushes, tap, answer, outstanding, host } = await pushing();
-    tap(0);
+    tap(0.5);
     for (let n = 1; n <= 13; n++) tap(n);
     expect(outstanding()).toBe(1);
-    const push = host.calls.find((c) => c.name === "push_native_output_samples");
-    expect(push?.args).toEqual({ samples: [0, -0] });
+    // Interleaved float32, little-endian: 0.5 then -0.5.
+    expect(host.posts[0]?.body).toEqual(new Uint8Array([0, 0, 0, 0x3f, 0, 0, 0, 0xbf]));
+    expect(commandNames(host)).not.toContain("push_native_output_samples");
     for (let i = 0; i < 13; i++) {
       expect(outstanding()).toBe(1);
       await answer(i);
     }
-    expect(pushes.map((p) => p.first)).toEqual([0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13]);
+    expect(pushes.map((p) => p.first)).toEqual([0.5, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13]);
   });
 
   it("a loop of an earlier start ends after its push and does not run beside the new one", async () => {
