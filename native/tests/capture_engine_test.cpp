@@ -50,7 +50,7 @@ struct ReadChannel {
     } while (got.bytes > 0 && !got.ended);
     std::vector<float> samples(bytes.size() / sizeof(float));
     EXPECT_EQ(samples.size() * sizeof(float), bytes.size()) << "whole samples only";
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return {samples, got.ended};
   }
 };
