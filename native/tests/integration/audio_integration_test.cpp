@@ -25,27 +25,6 @@ using namespace hushwave::testing;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-double rms(const std::vector<float>& samples, std::size_t skip = 0) {
-  double sum = 0;
-  std::size_t n = 0;
-  for (std::size_t i = skip; i < samples.size(); ++i, ++n) sum += double(samples[i]) * samples[i];
-  return n ? std::sqrt(sum / double(n)) : 0.0;
-}
-
-// The frequency of the left channel of interleaved stereo, by upward zero crossings.
-double frequency(const std::vector<float>& stereo, int rate) {
-  int crossings = 0;
-  std::size_t first = 0, last = 0;
-  for (std::size_t i = 2; i < stereo.size(); i += 2) {
-    if (stereo[i - 2] < 0 && stereo[i] >= 0) {
-      if (!crossings) first = i / 2;
-      last = i / 2;
-      ++crossings;
-    }
-  }
-  return crossings > 1 ? (crossings - 1) * double(rate) / double(last - first) : 0.0;
-}
-
 // A headless host fed command lines; Sample-channel blocks are collected as they arrive.
 struct Host {
   Child child{{HUSHWAVE_EXE, "invoke"}, true, true};
@@ -123,7 +102,7 @@ TEST(AudioIntegration, CapturesAnApplicationByPidAndMutesItUntilStop) {
 
   ASSERT_GT(host.captured.size(), 48000u * 2 / 2) << "at least half a second of blocks";
   std::vector<float> steady(host.captured.begin() + 9600, host.captured.end());  // past the move
-  EXPECT_NEAR(frequency(steady, 48000), 440.0, 3.0);
+  EXPECT_NEAR(steady_frequency(steady, 48000), 440.0, 3.0);
   EXPECT_NEAR(rms(steady), 0.5 / std::sqrt(2.0), 0.03);
 
   EXPECT_EQ(sink_of(player->pid()), "fake_headphones");
@@ -156,7 +135,7 @@ TEST(AudioIntegration, SystemCaptureLeavesOurOwnOutputOnTheRealDevice) {
   ASSERT_TRUE(host.call("stop_native_output_playback")["ok"]);
   ASSERT_GT(host.captured.size(), 48000u);
   std::vector<float> steady(host.captured.begin() + 9600, host.captured.end());
-  EXPECT_NEAR(frequency(steady, 48000), 660.0, 4.0);
+  EXPECT_NEAR(steady_frequency(steady, 48000), 660.0, 4.0);
   EXPECT_EQ(default_sink(), "fake_speakers");
   EXPECT_EQ(sink_of(player->pid()), "fake_headphones");
   EXPECT_TRUE(tap_sinks().empty());

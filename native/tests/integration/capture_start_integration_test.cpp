@@ -89,26 +89,6 @@ double server_buffer_seconds(pid_t pid) {
   return -1;
 }
 
-double rms(const float* stereo, std::size_t count) {
-  double sum = 0;
-  for (std::size_t i = 0; i < count; ++i) sum += double(stereo[i]) * stereo[i];
-  return count ? std::sqrt(sum / double(count)) : 0.0;
-}
-
-// The left channel's frequency, by upward zero crossings.
-double frequency(const float* stereo, std::size_t frames) {
-  int crossings = 0;
-  std::size_t first = 0, last = 0;
-  for (std::size_t f = 1; f < frames; ++f) {
-    if (stereo[2 * (f - 1)] < 0 && stereo[2 * f] >= 0) {
-      if (!crossings) first = f;
-      last = f;
-      ++crossings;
-    }
-  }
-  return crossings > 1 ? (crossings - 1) * double(kRate) / double(last - first) : 0.0;
-}
-
 struct StartCase {
   const char* name;
   bool buffered;  // the player keeps about 2 s in the server, as most players do
@@ -172,8 +152,8 @@ TEST_P(CaptureStart, DeliversTheToneInRealTimeFromTheStart) {
   std::vector<std::size_t> toneless;
   for (std::size_t w = 0; w < windows; ++w) {
     const float* at = capture.samples.data() + 2 * (from + w * window);
-    const bool tone =
-        std::abs(rms(at, 2 * window) - 0.5 / std::sqrt(2.0)) < 0.03 && std::abs(frequency(at, window) - kTone) < 5.0;
+    const bool tone = std::abs(rms(at, 2 * window) - 0.5 / std::sqrt(2.0)) < 0.03 &&
+                      std::abs(frequency(at, window, kRate) - kTone) < 5.0;
     if (!tone) toneless.push_back(w);
   }
   ASSERT_GE(windows, 20u) << "too little sound to judge";

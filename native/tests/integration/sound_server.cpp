@@ -1,6 +1,8 @@
 #include "tests/integration/sound_server.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -130,6 +132,36 @@ std::unique_ptr<Child> record(const std::string& source) {
   if (!source.empty()) argv.insert(argv.end(), {"-d", source});
   argv.push_back("/dev/null");
   return std::make_unique<Child>(argv, false, false);
+}
+
+double rms(const float* samples, std::size_t count) {
+  double sum = 0;
+  for (std::size_t i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
+  return count ? std::sqrt(sum / double(count)) : 0.0;
+}
+
+double frequency(const float* stereo, std::size_t frames, int rate) {
+  int crossings = 0;
+  std::size_t first = 0, last = 0;
+  for (std::size_t f = 1; f < frames; ++f) {
+    if (stereo[2 * (f - 1)] < 0 && stereo[2 * f] >= 0) {
+      if (!crossings) first = f;
+      last = f;
+      ++crossings;
+    }
+  }
+  return crossings > 1 ? (crossings - 1) * double(rate) / double(last - first) : 0.0;
+}
+
+double steady_frequency(const std::vector<float>& stereo, int rate) {
+  const auto window = static_cast<std::size_t>(rate / 10);
+  std::vector<double> found;
+  for (std::size_t at = 0; (at + window) * 2 <= stereo.size(); at += window) {
+    found.push_back(frequency(stereo.data() + 2 * at, window, rate));
+  }
+  if (found.empty()) return 0.0;
+  std::nth_element(found.begin(), found.begin() + found.size() / 2, found.end());
+  return found[found.size() / 2];
 }
 
 }  // namespace hushwave::testing

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -55,6 +56,17 @@ std::unique_ptr<Child> play_buffered_tone(const std::string& sink, double freque
 std::vector<float> record_monitor(const std::string& sink, int rate, double seconds);
 // A recorder of a source, as a screen or call recorder runs; on "" it records the default source.
 std::unique_ptr<Child> record(const std::string& source);
+
+// Root mean square of `count` samples.
+double rms(const float* samples, std::size_t count);
+inline double rms(const std::vector<float>& samples, std::size_t skip = 0) {
+  return skip < samples.size() ? rms(samples.data() + skip, samples.size() - skip) : 0.0;
+}
+// The left channel's frequency in interleaved stereo, by upward zero crossings.
+double frequency(const float* stereo, std::size_t frames, int rate);
+// The same as the median over windows of 0.1 s, so that one dropout under load spoils only its
+// own window, not the figure.
+double steady_frequency(const std::vector<float>& stereo, int rate);
 
 }  // namespace hushwave::testing
 
