@@ -105,6 +105,7 @@ export async function chainProbe(
   const TONES = [110, 440, 1500, 5000, 12000];
 
   const prng = (seed: number) => {
+    // Its own copy: this function runs in the page, alone.
     let s = seed >>> 0;
     return () => {
       s = (s + 0x6d2b79f5) | 0;

@@ -10,6 +10,7 @@ import type {
   SwitchStep,
   Window,
 } from "./chain-probe";
+import { mulberry32 } from "./seeded-random";
 
 type Run = (request: ProbeRequest) => Promise<unknown>;
 type UnitKey = keyof Patch;
@@ -17,16 +18,6 @@ type UnitKey = keyof Patch;
 const QUANTA_PER_SECOND = 48000 / 128;
 /** Suspensions of an offline render land on quantum boundaries: keep every time on one. */
 const quantum = (seconds: number) => Math.round(seconds * QUANTA_PER_SECOND) / QUANTA_PER_SECOND;
-
-function mulberry32(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) | 0;
-    let t = Math.imul(s ^ (s >>> 15), 1 | s);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /**
  * Random switches of `keys`, 1 to `most` at a time; some land while the previous switch is still

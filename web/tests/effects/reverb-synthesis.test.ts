@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { mulberry32 as seeded } from "../../../e2e/harness/seeded-random";
 import type { ReverbProfile } from "../../src/constants/effect-settings";
 import {
   REVERB_PROFILE_PARAMS,
@@ -8,18 +9,6 @@ import {
 } from "../../src/constants/reverb-profiles";
 
 const RATE = 48000;
-
-/** Mulberry32: the same sequence for the same seed. */
-function seeded(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 function synth(
   profile: ReverbProfile,

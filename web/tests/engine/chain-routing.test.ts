@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { mulberry32 } from "../../../e2e/harness/seeded-random";
 import { type ChainKey, LIVE_CHAIN } from "../../src/effects/registry";
 import {
   type LinkRamp,
@@ -10,16 +11,6 @@ import {
 } from "../../src/engine/chain-routing";
 
 const F = 0.025;
-
-function mulberry32(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) | 0;
-    let t = Math.imul(s ^ (s >>> 15), 1 | s);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const subset = (random: () => number) => LIVE_CHAIN.filter(() => random() < 0.4);
 

@@ -1,9 +1,18 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { FakeHost } from "../../src/host/fake-host";
 import { openCaptureStream } from "../../src/player/capture-stream";
 import type { CaptureHooks } from "../../src/player/player";
 import { createPlayerStore } from "../../src/player/player-store";
-import { captureChannel, commandNames, deferred, FakeWorkletNode, makePlayer, wire } from "./fakes";
+import {
+  captureChannel,
+  commandNames,
+  deferred,
+  FakeWorkletNode,
+  makePlayer,
+  settle,
+  wire,
+  withFakeCaptureGlobals,
+} from "./fakes";
 
 /** Every capture and native-playback field as before any capture. */
 const IDLE = {
@@ -24,25 +33,7 @@ const IDLE = {
   mediaSession: null,
 };
 
-const settle = async () => {
-  for (let i = 0; i < 30; i++) await Promise.resolve();
-};
-
-let warn: ReturnType<typeof vi.spyOn>;
-let error: ReturnType<typeof vi.spyOn>;
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.stubGlobal("AudioWorkletNode", FakeWorkletNode);
-  FakeWorkletNode.created = [];
-  warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-  error = vi.spyOn(console, "error").mockImplementation(() => {});
-});
-afterEach(() => {
-  warn.mockRestore();
-  error.mockRestore();
-  vi.unstubAllGlobals();
-  vi.useRealTimers();
-});
+const quiet = withFakeCaptureGlobals();
 
 /** Nothing of a capture is left running: host, node, engine source, tap, monitor, poll. */
 function expectReleased(made: ReturnType<typeof makePlayer>) {
@@ -273,7 +264,7 @@ describe("startSystemCapture", () => {
     expect(engine.tap).toBeNull();
     expect(engine.source).toBe(FakeWorkletNode.created[0]);
     expect(vi.getTimerCount()).toBe(0);
-    expect(warn).toHaveBeenCalledWith(
+    expect(quiet.warn).toHaveBeenCalledWith(
       "[capture] native playback failed, falling back to monitor:",
       expect.objectContaining({ message: text }),
     );

@@ -1,4 +1,4 @@
-import { vi } from "vitest";
+import { afterEach, beforeEach, type MockInstance, vi } from "vitest";
 import type { EffectSettings } from "../../src/constants/effect-settings";
 import { FakeHost } from "../../src/host/fake-host";
 import type { NativeOutputPlaybackStatus } from "../../src/player/capture-types";
@@ -260,4 +260,32 @@ export function makePlayer(overrides: Partial<PlayerDeps> = {}) {
   const statuses: string[] = [];
   player.subscribe((s) => statuses.push(s.status));
   return { player, media, engine, store, statuses, deps, host };
+}
+
+/** Lets every promise a step chained run out. */
+export const settle = async () => {
+  for (let i = 0; i < 30; i++) await Promise.resolve();
+};
+
+/**
+ * Fake timers, the fake worklet node and a quiet console around each test of the file that calls
+ * it; `console.warn` stays readable as `quiet.warn`.
+ */
+export function withFakeCaptureGlobals() {
+  const quiet: { warn: MockInstance<typeof console.warn> } = { warn: vi.fn() };
+  let error: MockInstance<typeof console.error> | undefined;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.stubGlobal("AudioWorkletNode", FakeWorkletNode);
+    FakeWorkletNode.created = [];
+    quiet.warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    error = vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    quiet.warn.mockRestore();
+    error?.mockRestore();
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+  return quiet;
 }

@@ -1,12 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { createStorage, MemoryStore } from "../../src/storage";
-import { commandNames, FakeWorkletNode, makePlayer } from "./fakes";
+import { commandNames, makePlayer, settle, withFakeCaptureGlobals } from "./fakes";
 
 const KEY = "hushwave:nativeOutputDevice";
-
-const settle = async () => {
-  for (let i = 0; i < 30; i++) await Promise.resolve();
-};
 
 /** A player over a store that already holds `stored` (raw text) for the device choice. */
 function playerWithStored(stored: string | null) {
@@ -23,20 +19,7 @@ const startedOn = (made: ReturnType<typeof makePlayer>) =>
     .filter((c) => c.name === "start_native_output_playback")
     .map((c) => c.args.deviceId);
 
-let warn: ReturnType<typeof vi.spyOn>;
-let error: ReturnType<typeof vi.spyOn>;
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.stubGlobal("AudioWorkletNode", FakeWorkletNode);
-  warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-  error = vi.spyOn(console, "error").mockImplementation(() => {});
-});
-afterEach(() => {
-  warn.mockRestore();
-  error.mockRestore();
-  vi.unstubAllGlobals();
-  vi.useRealTimers();
-});
+withFakeCaptureGlobals();
 
 describe("native output device choice", () => {
   it.each([

@@ -1,25 +1,15 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { createPlayerStore } from "../../src/player/player-store";
-import { commandNames, deferred, FakeWorkletNode, makePlayer, playbackStatus } from "./fakes";
+import {
+  commandNames,
+  deferred,
+  makePlayer,
+  playbackStatus,
+  settle,
+  withFakeCaptureGlobals,
+} from "./fakes";
 
-const settle = async () => {
-  for (let i = 0; i < 30; i++) await Promise.resolve();
-};
-
-let warn: ReturnType<typeof vi.spyOn>;
-let error: ReturnType<typeof vi.spyOn>;
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.stubGlobal("AudioWorkletNode", FakeWorkletNode);
-  warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-  error = vi.spyOn(console, "error").mockImplementation(() => {});
-});
-afterEach(() => {
-  warn.mockRestore();
-  error.mockRestore();
-  vi.unstubAllGlobals();
-  vi.useRealTimers();
-});
+withFakeCaptureGlobals();
 
 interface Push {
   /** The block's first sample, which names it in these tests. */
