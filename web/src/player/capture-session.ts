@@ -1,5 +1,6 @@
 import type { EffectSettings } from "../constants/effect-settings";
 import { logFailure, runLogged } from "../log/log-failure";
+import { BlockBatcher } from "./block-batcher";
 import { type CaptureHandle, openCaptureStream } from "./capture-stream";
 import type { CaptureStatus } from "./capture-types";
 import type { MediaSessionControl } from "./media-session";
@@ -11,6 +12,9 @@ import type { NativePlayback } from "./push-loop";
 
 export const SOURCE_MODULE = "/worklets/system-audio-source-processor.js";
 export const SOURCE_PROCESSOR = "system-audio-source-processor";
+
+/** A quarter of the jitter buffer's 4096-frame prefill, about 21 ms. */
+const BATCH_FRAMES = 1024;
 
 const NO_CONTEXT = "No AudioContext";
 const CAPTURE_FAILED = "System capture failed: ";
@@ -149,11 +153,12 @@ export function createCaptureSession(deps: CaptureSessionDeps) {
     engine.setSourceActive(true);
     engine.setVolume(deps.effectiveVolume());
 
+    // Given away to the audio thread, a batch at a time.
+    const batches = new BlockBatcher(BATCH_FRAMES, (batch) => {
+      if (node === created) created.port.postMessage(batch.buffer, [batch.buffer]);
+    });
     handle = await openCaptureStream(deps.host, targetId, (samples, owned) => {
-      if (node !== created) return;
-      // Given away to the audio thread: a block of its own as it is, any other as a copy.
-      const block = owned ? samples : new Float32Array(samples);
-      created.port.postMessage(block.buffer, [block.buffer]);
+      if (node === created) batches.push(samples, owned);
     });
     const status = await deps.host
       .invoke<CaptureStatus>("get_capture_status")

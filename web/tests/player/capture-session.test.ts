@@ -107,36 +107,42 @@ describe("startSystemCapture", () => {
     expect(setSinkId).toHaveBeenCalledWith("default");
   });
 
-  it("gives the node each run of frames off the channel's byte stream without a copy", async () => {
+  it("gives the node runs of frames off the byte stream in batches, a large run without a copy", async () => {
     const { player, host } = makePlayer();
     await player.startSystemCapture();
     const node = FakeWorkletNode.created[0];
-    const chunk = new Uint8Array(new Float32Array([0.5, -0.5, 0.25, 1]).buffer);
-    expect(host.emitBytes(captureChannel(host), chunk)).toBe(true);
-    expect(node?.posted[0]?.message).toBe(chunk.buffer);
-    expect(node?.posted[0]?.transfer).toEqual([chunk.buffer]);
-    // A frame split across chunks reaches the node whole, once complete.
-    const split = new Uint8Array(new Float32Array([0.125, -0.125]).buffer);
+    const frames = (count: number, from: number) =>
+      new Uint8Array(Float32Array.from({ length: 2 * count }, (_, i) => from + i).buffer);
+    // 10 ms blocks wait until a batch of at least 1024 frames is gathered, then go in order.
+    for (const from of [0, 960, 1920]) host.emitBytes(captureChannel(host), frames(480, from));
+    expect(node?.posted).toHaveLength(1);
+    const batch = new Float32Array(node?.posted[0]?.message as ArrayBuffer);
+    expect(batch).toHaveLength(2 * 1440);
+    expect(batch.every((value, i) => value === i)).toBe(true);
+    const large = frames(1024, 0);
+    expect(host.emitBytes(captureChannel(host), large)).toBe(true);
+    expect(node?.posted[1]?.message).toBe(large.buffer);
+    expect(node?.posted[1]?.transfer).toEqual([large.buffer]);
+    // A frame split across chunks is counted once complete.
+    const split = frames(1024, 5);
     host.emitBytes(captureChannel(host), split.slice(0, 5));
-    expect(node?.posted.length).toBe(1);
+    expect(node?.posted).toHaveLength(2);
     host.emitBytes(captureChannel(host), split.slice(5));
-    expect(Array.from(new Float32Array(node?.posted[1]?.message as ArrayBuffer))).toEqual([
-      0.125, -0.125,
-    ]);
+    expect(new Float32Array(node?.posted[2]?.message as ArrayBuffer)).toEqual(
+      new Float32Array(split.buffer),
+    );
   });
 
-  it("hands each channel block to the node as a transferred copy and merges only its statistics", async () => {
+  it("hands channel blocks to the node as a transferred copy and merges only its statistics", async () => {
     const { player, host } = makePlayer();
     await player.startSystemCapture();
     const node = FakeWorkletNode.created[0];
-    const block = new Float32Array([0.5, -0.5, 0.25, 1]);
+    const block = Float32Array.from({ length: 2048 }, (_, i) => i / 2048);
     host.emit(captureChannel(host), block);
     const posted = node?.posted[0];
     expect(posted?.transfer).toEqual([posted?.message]);
     expect(posted?.message).not.toBe(block.buffer);
-    expect(Array.from(new Float32Array(posted?.message as ArrayBuffer))).toEqual([
-      0.5, -0.5, 0.25, 1,
-    ]);
+    expect(new Float32Array(posted?.message as ArrayBuffer)).toEqual(block);
 
     node?.send({
       type: "stats",
