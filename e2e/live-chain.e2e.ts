@@ -15,6 +15,17 @@ afterAll(async () => {
   await driver?.stop();
 });
 
-liveChainSuite((request: ProbeRequest) =>
-  host.run(`return (${chainProbe.toString()})(args[0]);`, request),
-);
+// The answer crosses WebDriver as one JSON string, and a failure in the page as its own text.
+liveChainSuite(async (request: ProbeRequest) => {
+  const text = await host.run<string>(
+    `try {
+      return JSON.stringify({ answer: await (${chainProbe.toString()})(args[0]) });
+    } catch (error) {
+      return JSON.stringify({ failure: String(error?.stack ?? error) });
+    }`,
+    request,
+  );
+  const reply = JSON.parse(text) as { answer?: unknown; failure?: string };
+  if (reply.failure !== undefined) throw new Error(`in the page: ${reply.failure}`);
+  return reply.answer;
+});
