@@ -1,3 +1,4 @@
+import { execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -102,6 +103,7 @@ describe("the main window in radio mode", () => {
     await screenshot(host, "radio-visualizer");
     await click(host, "Change visualizer style");
     await seeText(host, "Aurora");
+    await expectFeedOnlyWhileSeen(host);
     await click(host, "Show player");
     await click(host, "Stations");
     await click(host, "All");
@@ -206,3 +208,31 @@ describe("the main window in radio mode", () => {
     await screenshot(host, "radio-now-playing-forest-dark");
   });
 });
+
+/**
+ * Hides the panel as the desktop would (its X window unmapped) and shows it again: while hidden,
+ * the visualizer's spectrum is not read at all.
+ */
+async function expectFeedOnlyWhileSeen(host: HostSession): Promise<void> {
+  const reads = () => host.run<number>("return window.__hushwave.player.__reads;");
+  await host.run(`
+    const player = window.__hushwave.player;
+    const read = player.getFrequencyBands.bind(player);
+    player.__reads = 0;
+    player.getFrequencyBands = (...args) => (player.__reads++, read(...args));`);
+  await host.waitFor("return window.__hushwave.player.__reads > 2;");
+  const panel = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Hushwave$"])
+    .toString()
+    .trim()
+    .split("\n")[0] as string;
+  execFileSync("xdotool", ["windowunmap", "--sync", panel]);
+  await host.waitFor("return document.hidden;");
+  const hidden = await reads();
+  // Twelve feed periods.
+  await new Promise((r) => setTimeout(r, 500));
+  expect(await reads()).toBe(hidden);
+  execFileSync("xdotool", ["windowmap", "--sync", panel]);
+  await host.waitFor(
+    `return !document.hidden && window.__hushwave.player.__reads > ${hidden + 2};`,
+  );
+}

@@ -5,7 +5,7 @@ import { drawFrame, nextVisualizerStyle, VISUALIZER_STYLES, type VisualizerStyle
 
 const BANDS = 16;
 
-/** The spectrum in one of five styles, fed by VISUALIZER_DATA while it is shown. */
+/** The spectrum in one of five styles, fed by VISUALIZER_DATA while it can be seen. */
 export function Visualizer(props: {
   style: VisualizerStyle;
   onStyle(style: VisualizerStyle): void;
@@ -23,7 +23,15 @@ export function Visualizer(props: {
     const unlisten = listen((record) => {
       if (record.type === "VISUALIZER_DATA" && Array.isArray(record.bands)) bands = record.bands;
     });
-    dispatch({ type: "START_VISUALIZER" }).catch(logFailure("[visualizer]", "start"));
+    // Nobody sees a hidden panel: no feed then, so the analyser is not read at all.
+    const feedWhileSeen = () => {
+      const [type, what] = document.hidden
+        ? (["STOP_VISUALIZER", "stop"] as const)
+        : (["START_VISUALIZER", "start"] as const);
+      dispatch({ type }).catch(logFailure("[visualizer]", what));
+    };
+    feedWhileSeen();
+    document.addEventListener("visibilitychange", feedWhileSeen);
 
     const el = canvas.current;
     const box = container.current;
@@ -54,6 +62,7 @@ export function Visualizer(props: {
     }
     return () => {
       unlisten();
+      document.removeEventListener("visibilitychange", feedWhileSeen);
       // A feed left running would keep broadcasting for no one.
       dispatch({ type: "STOP_VISUALIZER" }).catch(logFailure("[visualizer]", "stop"));
       cancelAnimationFrame(frame);
