@@ -1,11 +1,13 @@
 import { invoke } from "../host";
 import { installDeploymentSettings } from "../host/deployment";
 import { createStorage, initStorage, isStorageInitialized, MemoryStore } from "../storage";
+import { setAmbientSampleServer } from "./ambient-catalog";
 
 /** Installs the storage adapter over the web view's local storage. Later calls do nothing. */
 export async function initDesktopShared(): Promise<void> {
   if (isStorageInitialized()) return;
   const store = typeof localStorage !== "undefined" ? localStorage : new MemoryStore();
   initStorage(createStorage(store));
-  await installDeploymentSettings(invoke);
+  const settings = await installDeploymentSettings(invoke);
+  setAmbientSampleServer(settings?.sampleServerUrl ?? "");
 }

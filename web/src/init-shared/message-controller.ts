@@ -1,5 +1,7 @@
 import type { EffectSettings } from "../constants/effect-settings";
 import type { PlayerState } from "../player/player-state";
+import { ambientController } from "./ambient-instance";
+import { registerFocusAndAmbienceMessages } from "./focus-and-ambience-messages";
 import type {
   Broadcast,
   BroadcastListener,
@@ -196,6 +198,7 @@ export function initDesktopMessaging(
     };
   }
   handler = createMessageHandler(player, options);
+  registerFocusAndAmbienceMessages(registerMessageType, ambientController);
 }
 
 /** Test hook: back to the state before `initDesktopMessaging`. */

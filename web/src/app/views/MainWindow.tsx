@@ -1,13 +1,15 @@
 import type { ModeId } from "../model/navigation";
+import { AmbientOverlay } from "./ambient/AmbientOverlay";
 import { CaptureView } from "./capture/CaptureView";
 import { useApp } from "./context";
+import { FocusOverlay } from "./focus/FocusOverlay";
 import { Header } from "./Header";
 import { SettingsOverlay } from "./overlays/SettingsOverlay";
 import { SleepOverlay } from "./overlays/SleepOverlay";
 import { RadioView } from "./radio/RadioView";
 
 /** The modes whose views exist in this build, in switcher order. */
-export const AVAILABLE_MODES: readonly ModeId[] = ["radio", "system-audio"];
+export const AVAILABLE_MODES: readonly ModeId[] = ["radio", "system-audio", "ambient", "pomodoro"];
 
 export function MainWindow() {
   const { window: win } = useApp();
@@ -16,6 +18,8 @@ export function MainWindow() {
   let content = null;
   if (overlayView === "settings") content = <SettingsOverlay />;
   else if (overlayView === "sleep") content = <SleepOverlay />;
+  else if (overlayView === "pomodoro") content = <FocusOverlay />;
+  else if (overlayView === "ambient") content = <AmbientOverlay />;
   else if (mode === "radio") content = <RadioView />;
   else if (mode === "system-audio") content = <CaptureView />;
   return (

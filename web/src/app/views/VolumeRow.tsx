@@ -1,4 +1,5 @@
 import { MutedIcon, VolumeIcon } from "./icons";
+import { LevelSlider } from "./LevelSlider";
 
 /** The mute button and volume slider that the radio and capture cards share. */
 export function VolumeRow(props: {
@@ -20,17 +21,7 @@ export function VolumeRow(props: {
       >
         {silent ? <MutedIcon size={15} /> : <VolumeIcon size={15} />}
       </button>
-      <input
-        type="range"
-        class="slider"
-        min={0}
-        max={1}
-        step={0.01}
-        aria-label="Volume"
-        value={volume}
-        style={{ "--fill": `${Math.round(volume * 100)}%` }}
-        onInput={(e) => props.onVolume(Number((e.target as HTMLInputElement).value))}
-      />
+      <LevelSlider value={volume} label="Volume" step={0.01} onLevel={props.onVolume} />
     </div>
   );
 }

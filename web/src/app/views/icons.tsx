@@ -237,3 +237,49 @@ export const AppIcon = ({ size = 44 }: { size?: number }) => (
     />
   </svg>
 );
+export const TimerIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <circle cx="12" cy="13.5" r="7.5" />
+    <path d="M12 9.5v4l2.5 2M9.5 2.5h5" />
+  </Svg>
+);
+export const SkipIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M5 5.5v13L14 12z" fill="currentColor" stroke="none" />
+    <path d="M18 5.5v13" />
+  </Svg>
+);
+export const LayersIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M12 3 3 8l9 5 9-5z" />
+    <path d="m3 13 9 5 9-5" />
+  </Svg>
+);
+export const RainIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M7 14a4.5 4.5 0 1 1 1-8.9A5.5 5.5 0 0 1 18.5 8 3.5 3.5 0 0 1 17 14z" />
+    <path d="M8 17.5 7 20M12 17.5 11 20M16 17.5 15 20" />
+  </Svg>
+);
+export const CafeIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M4 9h12v5a5 5 0 0 1-5 5H9a5 5 0 0 1-5-5z" />
+    <path d="M16 10h1.5a2.5 2.5 0 0 1 0 5H16M8 3.5v2.5M12 3.5v2.5" />
+  </Svg>
+);
+export const ThunderIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M13 2 5 13.5h6L10 22l8-11.5h-6z" />
+  </Svg>
+);
+export const WindIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M3 8h10a3 3 0 1 0-3-3M3 12h15a3 3 0 1 1-3 3M3 16h7" />
+  </Svg>
+);
+export const BirdIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M16 7a3 3 0 0 0-5.6 1.5L4 14a8 8 0 0 0 9.5 2.5A6 6 0 0 0 17 11V8.5L20 8z" />
+    <path d="M9 18l-1.5 3M12.5 17.5 12 21" />
+  </Svg>
+);
