@@ -1,8 +1,8 @@
-import type { ChildProcess } from "node:child_process";
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it, onTestFinished } from "vitest";
 import {
   type Listening,
   listen,
@@ -161,6 +161,20 @@ describe("capture mode", () => {
   });
 
   it("falls back to the web view's output, and says why, on an output at another rate", async () => {
+    // The device runs at 44.1 kHz with someone playing on it. Idle, the server may have moved it
+    // to another rate for an earlier suite's stream; a stream that starts while it is suspended
+    // sets its rate again.
+    execFileSync("pactl", ["suspend-sink", "fake_headphones", "1"]);
+    const busy = spawn(
+      "pacat",
+      ["--playback", "-d", "fake_headphones", "--rate=44100", "--channels=2", "--raw", "/dev/zero"],
+      { stdio: "ignore" },
+    );
+    onTestFinished(() => stopProcess(busy));
+    const deadline = Date.now() + 10_000;
+    while (sinkOf(busy.pid ?? 0) !== "fake_headphones" && Date.now() < deadline)
+      await new Promise((r) => setTimeout(r, 50));
+    execFileSync("pactl", ["suspend-sink", "fake_headphones", "0"]);
     await choose(host, "Output device", "Fake_Headphones");
     await click(host, "paplay");
     await host.waitFor("return window.__hushwave.player.getState().systemCaptureActive;", 20_000);
