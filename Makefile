@@ -4,7 +4,9 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/cmake-release
 ASAN_DIR := build/cmake-asan
 
-.PHONY: run test build web host smoke bench format lint bootstrap clean
+.PHONY: run test build web host smoke bench format lint bootstrap clean install
+
+PREFIX ?= /usr/local
 
 bootstrap:
 	@scripts/bootstrap
@@ -39,6 +41,12 @@ format: bootstrap
 
 lint: bootstrap
 	cd web && npx biome check src tests && npx tsc --noEmit
+
+# The host, its desktop entry, icons and metainfo under PREFIX (DESTDIR is honoured).
+install: build
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(RELEASE_DIR) -j$(JOBS)
+	cmake --install $(RELEASE_DIR)
 
 clean:
 	rm -rf build

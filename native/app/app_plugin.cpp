@@ -4,7 +4,8 @@
 
 namespace hushwave::app {
 
-void register_app_plugin(bridge::Dispatcher& dispatcher, platform::EventLoop& loop) {
+void register_app_plugin(bridge::Dispatcher& dispatcher, platform::EventLoop& loop,
+                         std::atomic<bool>& restart_requested) {
   const AppConfig& config = app_config();
   dispatcher.add_plugin_command("app", "version",
                                 [&config](const bridge::Args&) { return bridge::Reply::success(config.version); });
@@ -17,6 +18,11 @@ void register_app_plugin(bridge::Dispatcher& dispatcher, platform::EventLoop& lo
     if (code < 0 || code > 255) return bridge::Reply::failure("Exit code must be between 0 and 255");
     // Answer first; the loop ends once the reply is out.
     loop.post([&loop, code] { loop.quit(static_cast<int>(code)); });
+    return bridge::Reply::success();
+  });
+  dispatcher.add_plugin_command("process", "restart", [&loop, &restart_requested](const bridge::Args&) {
+    restart_requested = true;
+    loop.post([&loop] { loop.quit(0); });
     return bridge::Reply::success();
   });
 }

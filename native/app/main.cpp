@@ -1,4 +1,7 @@
+#include <cctype>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@
 #include "platform/linux/host_runtime.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/open_file_limit.h"
+#include "platform/linux/relaunch.h"
+#include "platform/linux/single_instance.h"
+#include "shell/tray_plugin.h"
 
 namespace {
 
@@ -59,6 +65,40 @@ int run_invoke(const std::vector<std::string>& words) {
                                   std::cerr);
 }
 
+// The session-bus name a plain launch claims. Test hosts that share one bus name themselves apart
+// through HUSHWAVE_INSTANCE_ID.
+std::string instance_bus_name(const app::AppConfig& config) {
+  std::string name(config.identifier);
+  const char* id = std::getenv("HUSHWAVE_INSTANCE_ID");
+  if (id && *id) {
+    name += ".i";
+    for (const char* c = id; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  }
+  return name;
+}
+
+// Tray, panel shortcut, window events and the page's shortcuts, once the window exists.
+void start_shell(Host& host, bool automation) {
+  auto& panel = host.state.panel_controller;
+  panel.set_hide_on_focus_loss(!automation);
+  host.services.window->set_event_handler([&panel](platform::WindowEvent event) { panel.window_event(event); });
+  host.state.shortcuts.set_page_sink([&host](const std::string& accelerator) {
+    (void)host.events.emit("global-shortcut", {{"shortcut", accelerator}, {"state", "Pressed"}});
+  });
+  if (host.services.tray) {
+    shell::start_tray(
+        *host.services.tray, panel, *host.loop,
+        [&host](const std::string& id) {
+          (void)host.events.emit("tray-menu-item", {{"id", id}});
+        },
+        std::cerr);
+  }
+  if (auto added = host.state.shortcuts.add_host("CmdOrCtrl+Shift+L", [&panel] { panel.toggle(std::nullopt); });
+      !added) {
+    std::cerr << "[shell] Ctrl+Shift+L cannot open the panel: " << added.error() << '\n';
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,14 +133,43 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A plain launch is the one app of the session: a later one only toggles its panel. Test hosts
+  // (automation, screenshots) run side by side.
+  const std::vector<std::string> launch(argv, argv + argc);
+  std::unique_ptr<platform::linux_gio::SingleInstance> instance;
+  if (!options.automation && options.screenshot_path.empty()) {
+    auto role = platform::linux_gio::SingleInstance::Role::NoBus;
+    instance = platform::linux_gio::SingleInstance::claim(instance_bus_name(config), role);
+    if (role == platform::linux_gio::SingleInstance::Role::AskedOther) return 0;
+  }
+
   if (!platform::linux_gtk::open_display(&argc, &argv)) {
     std::cerr << "hushwave: no graphical session (cannot open a display). Set DISPLAY or WAYLAND_DISPLAY, "
                  "or use `hushwave invoke` for headless commands.\n";
     return 1;
   }
-  Host host;
-  if (options.automation) bridge::register_echo_route(host.routes);
-  bridge::PageServer page(*host.loop, host.dispatcher, embedded::bundle(), host.routes, host.events,
-                          host.services.byte_streams);
-  return platform::linux_gtk::run_gui_host(config.main_window, options, *host.loop, page, host.services);
+  bool restart = false;
+  int code = 0;
+  {
+    Host host;
+    if (options.automation) bridge::register_echo_route(host.routes);
+    bridge::PageServer page(*host.loop, host.dispatcher, embedded::bundle(), host.routes, host.events,
+                            host.services.byte_streams);
+    host.services.tray = platform::linux_gtk::make_tray();
+    host.services.shortcuts = platform::linux_gtk::make_global_shortcuts();
+    if (instance) {
+      instance->on_toggle([&host] { host.state.panel_controller.toggle(std::nullopt); });
+    }
+    options.window_ready = [&host, &options] { start_shell(host, options.automation); };
+    code = platform::linux_gtk::run_gui_host(config.main_window, options, *host.loop, page, host.services);
+    // Their handlers reach into the host's state, which goes first.
+    host.services.tray.reset();
+    host.services.shortcuts.reset();
+    if (instance) instance->on_toggle(nullptr);
+    restart = host.state.restart_requested;
+  }
+  if (!restart) return code;
+  instance.reset();
+  std::cerr << "hushwave: " << platform::linux_host::relaunch(launch) << '\n';
+  return 1;
 }

@@ -65,6 +65,8 @@ const EventRegistry& host_event_registry() {
   static const EventRegistry registry{
       {"route-progress",
        {{"requestId", FieldKind::String}, {"route", FieldKind::String}, {"progress", FieldKind::Number}}},
+      {"tray-menu-item", {{"id", FieldKind::String}}},
+      {"global-shortcut", {{"shortcut", FieldKind::String}, {"state", FieldKind::String}}},
   };
   return registry;
 }

@@ -3,22 +3,23 @@
 #include <memory>
 
 #include "platform/audio.h"
+#include "platform/autostart.h"
 #include "platform/byte_stream.h"
+#include "platform/global_shortcuts.h"
 #include "platform/http_client.h"
+#include "platform/install_tree.h"
 #include "platform/line_input.h"
 #include "platform/main_window.h"
+#include "platform/notifications.h"
 #include "platform/process.h"
 #include "platform/stream_relay.h"
+#include "platform/tray.h"
 #include "platform/url_opener.h"
 
 namespace hushwave::platform {
 
 // Interfaces of subsystems still to come; each gets its header with its first backend.
 class MediaSession;
-class Tray;
-class GlobalShortcuts;
-class Autostart;
-class Notifications;
 class Encoders;
 
 // Every platform facility the host uses, built once per process by one factory
@@ -46,6 +47,7 @@ struct Services {
   ProcessFacts process;
   std::shared_ptr<LineInput> standard_input;
   std::shared_ptr<UrlOpener> url_opener;
+  InstallTree install_tree;
 
   // Empty until their subsystems land.
   std::shared_ptr<MediaSession> media_session;

@@ -30,4 +30,11 @@ void register_window_commands(bridge::Dispatcher& dispatcher, PanelState& panel,
   });
 }
 
+void register_window_plugin(bridge::Dispatcher& dispatcher, PanelController& panel) {
+  dispatcher.add_plugin_command("window", "start_dragging", [&panel](const bridge::Args&) {
+    panel.start_drag();
+    return bridge::Reply::success();
+  });
+}
+
 }  // namespace hushwave::shell

@@ -2,6 +2,7 @@
 
 #include "bridge/dispatcher.h"
 #include "platform/main_window.h"
+#include "shell/panel_controller.h"
 #include "shell/panel_state.h"
 
 namespace hushwave::shell {
@@ -13,5 +14,8 @@ void attach(PanelState& panel, platform::MainWindow* window);
 // is_window_detached, detach_window, attach_window. `window` is the services' window slot, read at
 // each call: the GUI runner fills it once the window exists; it stays null when headless.
 void register_window_commands(bridge::Dispatcher& dispatcher, PanelState& panel, platform::MainWindow* const& window);
+
+// plugin:window|start_dragging: the page's drag region hands the pointer to the window manager.
+void register_window_plugin(bridge::Dispatcher& dispatcher, PanelController& panel);
 
 }  // namespace hushwave::shell

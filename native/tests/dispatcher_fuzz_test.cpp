@@ -146,6 +146,7 @@ bool is_string(const Json& v) { return v.is_string(); }
 bool is_number_array(const Json& v) {
   return v.is_array() && std::all_of(v.begin(), v.end(), [](const Json& x) { return x.is_number(); });
 }
+bool is_object(const Json& v) { return v.is_object(); }
 bool is_optional_text_map(const Json& v) {
   return v.is_null() || (v.is_object() && std::all_of(v.begin(), v.end(), [](const Json& x) { return x.is_string(); }));
 }
@@ -161,6 +162,10 @@ std::vector<Command> argument_taking_commands() {
        {{"url", "https://config.example.com/config/stations.json"}, {"method", "GET"}, {"headers", Json::object()}},
        {{"url", is_string}, {"method", is_optional_string}, {"headers", is_optional_text_map}},
        {"url"}},
+      {"plugin:notification|notify",
+       {{"options", {{"title", "Break ready"}, {"body", "Your focus session ended."}}}},
+       {{"options", is_object}},
+       {"options"}},
   };
 }
 

@@ -4,6 +4,8 @@ import { BUILT_IN_PRESETS } from "./constants/presets";
 import { APPLY_ORDER, createEffectUnits, LIVE_CHAIN, LIVE_TEXTURES } from "./effects/registry";
 import { AudioEngine, WORKLET_MODULES } from "./engine/audio-engine";
 import { getHost } from "./host";
+import { disableAutostart, enableAutostart, isAutostartEnabled } from "./host/autostart";
+import { isPermissionGranted, sendNotification } from "./host/notification";
 import { player } from "./player";
 import { addCustomStation } from "./stations/custom-stations";
 
@@ -31,5 +33,8 @@ export function installAutomationHooks(): void {
     getStoredStationCatalog,
     addCustomStation,
     host: getHost(),
+    // The desktop shell's plug-ins, as the views call them.
+    notifications: { isPermissionGranted, sendNotification },
+    autostart: { isAutostartEnabled, enableAutostart, disableAutostart },
   };
 }

@@ -6,13 +6,20 @@
 
 #include "platform/linux/glib_event_loop.h"
 #include "platform/linux/gtk_main_window.h"
+#include "platform/linux/sni_tray.h"
+#include "platform/linux/tray_icon_art.h"
 #include "platform/linux/web_view.h"
+#include "platform/linux/x11_global_shortcuts.h"
 
 namespace hushwave::platform::linux_gtk {
 
 std::unique_ptr<EventLoop> make_main_loop() { return std::make_unique<linux_glib::GlibEventLoop>(); }
 
 bool open_display(int* argc, char*** argv) { return gtk_init_check(argc, argv); }
+
+std::shared_ptr<Tray> make_tray() { return linux_gio::make_status_notifier_tray(paint_default_tray_icon()); }
+
+std::shared_ptr<GlobalShortcuts> make_global_shortcuts() { return make_x11_global_shortcuts(); }
 
 int run_gui_host(const WindowSettings& window_settings, const GuiOptions& options, EventLoop& loop, PageService& page,
                  Services& services) {
@@ -27,6 +34,7 @@ int run_gui_host(const WindowSettings& window_settings, const GuiOptions& option
     ~WindowSlot() { services.window = nullptr; }
   } slot{services};
   services.window = &window;
+  if (options.window_ready) options.window_ready();
   view.load_front_end();
   if (options.show_at_start) window.show();
 

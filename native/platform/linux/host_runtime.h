@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,12 +19,18 @@ struct GuiOptions {
   std::string screenshot_path;  // write the panel as PNG once the page has loaded
   bool exit_after_screenshot = false;
   bool console_to_stdout = false;
+  // Runs once the window is in `services.window`, before the loop starts.
+  std::function<void()> window_ready;
 };
 
 std::unique_ptr<EventLoop> make_main_loop();
 
 // Initialises the toolkit; false when there is no display to open.
 bool open_display(int* argc, char*** argv);
+
+// The tray icon (null without a session bus) and the global key grabs; after open_display.
+std::shared_ptr<Tray> make_tray();
+std::shared_ptr<GlobalShortcuts> make_global_shortcuts();
 
 // Creates the window "main" with its web view and puts it in `services.window` for as long as it
 // exists, loads the front end and runs the loop until the app quits. Returns the exit code.

@@ -1,15 +1,33 @@
 #include "platform/linux/linux_services.h"
 
+#include <glib.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/linux/dbus_notifications.h"
 #include "platform/linux/gio_url_opener.h"
 #include "platform/linux/network.h"
 #include "platform/linux/pulse_capture.h"
 #include "platform/linux/pulse_output.h"
 #include "platform/linux/socket_byte_stream.h"
 #include "platform/linux/stdin_line_input.h"
+#include "platform/linux/xdg_autostart.h"
 
 namespace hushwave::platform::linux_host {
+namespace {
+
+InstallTree find_install_tree() {
+  std::error_code unknown;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", unknown);
+  if (unknown) return {};
+  // Replacing the program is a rename in its folder: both must be this user's to write.
+  bool writable = access(executable.c_str(), W_OK) == 0 && access(executable.parent_path().c_str(), W_OK) == 0;
+  return {executable.string(), writable};
+}
+
+}  // namespace
 
 Services make_linux_services() {
   Services services;
@@ -22,6 +40,14 @@ Services make_linux_services() {
   services.process.pid = static_cast<int>(getpid());
   services.standard_input = linux_glib::make_stdin_line_input();
   services.url_opener = linux_glib::make_url_opener();
+  services.notifications = linux_glib::make_dbus_notifications();
+  services.install_tree = find_install_tree();
+  // The login entry starts this very binary; an unknown path leaves it empty, and enabling says so.
+  services.autostart =
+      linux_glib::make_xdg_autostart(g_get_user_config_dir(), {.name = "Hushwave",
+                                                               .comment = "Lo-fi radio and audio effects desktop app",
+                                                               .icon = "hushwave",
+                                                               .executable = services.install_tree.executable});
   return services;
 }
 

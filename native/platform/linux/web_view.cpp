@@ -174,6 +174,9 @@ WebView::WebView(const WebViewOptions& options, PageService& service) : options_
                                        "settings", settings, "website-policies", policies,
                                        "is-controlled-by-automation", options_.automation, nullptr));
   g_object_ref_sink(view_);
+  // The page draws the panel's rounded corners; outside them the window stays see-through.
+  const GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view_, &clear);
   g_object_unref(content);
   g_object_unref(policies);
   g_object_unref(settings);

@@ -1,8 +1,10 @@
 #include "platform/sim/sim_services.h"
 
 #include "platform/sim/sim_audio.h"
+#include "platform/sim/sim_autostart.h"
 #include "platform/sim/sim_byte_streams.h"
 #include "platform/sim/sim_line_input.h"
+#include "platform/sim/sim_notifications.h"
 #include "platform/sim/sim_url_opener.h"
 
 namespace hushwave::platform::sim {
@@ -16,6 +18,8 @@ Services make_sim_services(EventLoop& loop) {
   services.byte_streams = std::make_shared<SimByteStreams>();
   services.standard_input = std::make_shared<SimLineInput>(loop, "");
   services.url_opener = std::make_shared<SimUrlOpener>();
+  services.notifications = std::make_shared<SimNotifications>();
+  services.autostart = std::make_shared<SimAutostart>();
   return services;
 }
 

@@ -1,12 +1,30 @@
 import { render } from "preact";
 import { refreshStationManifest } from "../catalog";
 import { invoke } from "../host";
+import { hostUpdater } from "../host/updater";
+import { ambientController } from "../init-shared/ambient-instance";
+import {
+  getStoredAmbientCatalog,
+  refreshAmbientManifest,
+  watchAmbientCatalog,
+} from "../init-shared/ambient-manifest-store";
+import { readAmbientState, writeAmbientState } from "../init-shared/ambient-state";
 import { addBroadcastListener, dispatchMessage } from "../init-shared/message-controller";
 import { logFailure } from "../log/log-failure";
 import type { Player } from "../player";
+import {
+  pomodoroController,
+  readPomodoroSettings,
+  watchPomodoroSettings,
+  writePomodoroSettings,
+} from "../pomodoro-controller";
 import { refreshPackManifest, refreshPresetManifest, restoreActivePreset } from "../presets";
+import { createAmbientMix } from "./controllers/ambient";
+import { startDesktopShell } from "./controllers/desktop-shell";
+import { createFocus } from "./controllers/focus";
 import { createMainWindow } from "./controllers/main-window";
 import { windowItems } from "./controllers/settings-items";
+import { createUpdates } from "./controllers/updates";
 import { trackFocusModality } from "./focus-modality";
 import { themeStyleSheet } from "./model/themes";
 import { AppContext, type AppServices } from "./views/context";
@@ -14,6 +32,8 @@ import { AVAILABLE_MODES, MainWindow } from "./views/MainWindow";
 import "./styles/fonts";
 import "./styles/app.css";
 import "./styles/capture.css";
+import "./styles/focus.css";
+import "./styles/ambient.css";
 
 function installThemeSheet(): void {
   const style = document.createElement("style");
@@ -38,6 +58,7 @@ export function mountApp(root: HTMLElement, player: Player): void {
         refreshStationManifest(),
         refreshPresetManifest(),
         refreshPackManifest(),
+        refreshAmbientManifest(),
       ]),
     restoreActivePreset,
   });
@@ -45,9 +66,31 @@ export function mountApp(root: HTMLElement, player: Player): void {
   const version = invoke<string>("plugin:app|version").catch(
     logFailure("[app]", "reading the version", null),
   );
+  const focus = createFocus({
+    timer: pomodoroController,
+    settings: {
+      read: readPomodoroSettings,
+      write: writePomodoroSettings,
+      watch: watchPomodoroSettings,
+    },
+    dispatch: dispatchMessage,
+  });
+  const ambient = createAmbientMix({
+    catalog: { read: getStoredAmbientCatalog, watch: watchAmbientCatalog },
+    state: { read: readAmbientState, write: writeAmbientState },
+    failures: {
+      get: () => ambientController().failedIds(),
+      subscribe: (listener) => ambientController().onFailuresChanged(listener),
+    },
+    dispatch: dispatchMessage,
+  });
+  const updates = createUpdates(hostUpdater());
   const services: AppServices = {
     window: win,
+    updates,
     capturePlayer: player,
+    focus,
+    ambient,
     dispatch: dispatchMessage,
     listen: addBroadcastListener,
     openExternal: (url) => {
@@ -62,5 +105,12 @@ export function mountApp(root: HTMLElement, player: Player): void {
     </AppContext.Provider>,
     root,
   );
-  void win.open().catch(logFailure("[app]", "opening the window"));
+  void win
+    .open()
+    .then(() => startDesktopShell(player, win))
+    .catch(logFailure("[app]", "opening the window"));
+  // Silent: a failure is only logged, and only a user-initiated check shows one.
+  void updates.open().catch(logFailure("[updater]", "learning how updates come"));
+  void focus.open().catch(logFailure("[pomodoro]", "opening the focus timer"));
+  void ambient.open().catch(logFailure("[Ambient]", "opening the ambience mix"));
 }

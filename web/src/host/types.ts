@@ -23,6 +23,10 @@ export interface ChannelOptions {
 export interface HostEventMap {
   /** Progress of a binary `POST` to `hushwave://app/_host/<route>?requestId=<id>`, 0 to 1. */
   "route-progress": { requestId: string; route: string; progress: number };
+  /** A tray menu entry of the page's menu was chosen ("show" and "quit" stay with the host). */
+  "tray-menu-item": { id: string };
+  /** A global shortcut the page registered was pressed; `shortcut` is the text it registered. */
+  "global-shortcut": { shortcut: string; state: string };
 }
 
 export type HostEventName = keyof HostEventMap;

@@ -1,12 +1,17 @@
 // The real main window in the page, on a fake player: the capture view as a user sees it.
 // Load only after storage is installed (the window's modules define items when they load).
 import { render } from "preact";
+import { createAmbientMix } from "../../src/app/controllers/ambient";
 import type { CapturePlayer, CaptureViewState } from "../../src/app/controllers/capture";
+import { createFocus } from "../../src/app/controllers/focus";
 import { createMainWindow, type WindowPlayer } from "../../src/app/controllers/main-window";
 import { windowItems } from "../../src/app/controllers/settings-items";
+import { createUpdates } from "../../src/app/controllers/updates";
 import { themeStyleSheet } from "../../src/app/model/themes";
 import { AppContext, type AppServices } from "../../src/app/views/context";
 import { AVAILABLE_MODES, MainWindow } from "../../src/app/views/MainWindow";
+import { builtInAmbientCatalog } from "../../src/init-shared/ambient-catalog";
+import { normalizeAmbientState } from "../../src/init-shared/ambient-state";
 import type { CaptureTarget, NativeOutputDevice } from "../../src/player/capture-types";
 import { initialPlayerState, type PlayerState } from "../../src/player/player-state";
 import "../../src/app/styles/fonts";
@@ -116,6 +121,28 @@ export async function mountCaptureFixture(
   const services: AppServices = {
     window: win,
     capturePlayer: player,
+    updates: createUpdates({
+      mode: async () => "off",
+      check: async () => null,
+      downloadAndInstall: async () => {},
+      relaunch: async () => {},
+    }),
+    // The focus and ambience views are not shown here: idle ones.
+    focus: createFocus({
+      timer: { init: async () => {}, getState: () => null, subscribe: () => () => {} },
+      settings: {
+        read: () => Promise.reject(new Error("not shown")),
+        write: async () => {},
+        watch: () => () => {},
+      },
+      dispatch: async () => undefined,
+    }),
+    ambient: createAmbientMix({
+      catalog: { read: async () => builtInAmbientCatalog(), watch: () => () => {} },
+      state: { read: async () => normalizeAmbientState(null), write: async () => {} },
+      failures: { get: () => new Set(), subscribe: () => () => {} },
+      dispatch: async () => undefined,
+    }),
     dispatch: async () => undefined,
     listen: () => () => {},
     openExternal: () => {},

@@ -1,11 +1,14 @@
 import { MODES, type ModeId } from "../model/navigation";
 import { sleepCountdownText } from "../model/sleep";
 import { useApp } from "./context";
-import { CaptureIcon, GearIcon, MoonIcon, RadioIcon } from "./icons";
+import { dragRegionPress } from "./drag-region";
+import { CaptureIcon, GearIcon, LayersIcon, MoonIcon, RadioIcon, TimerIcon } from "./icons";
 
 const MODE_ICONS: Partial<Record<ModeId, () => preact.JSX.Element>> = {
   radio: () => <RadioIcon size={14} />,
   "system-audio": () => <CaptureIcon size={14} />,
+  ambient: () => <LayersIcon size={14} />,
+  pomodoro: () => <TimerIcon size={14} />,
 };
 
 export function Header(props: { modes: readonly ModeId[] }) {
@@ -15,7 +18,7 @@ export function Header(props: { modes: readonly ModeId[] }) {
   const countdown = timer ? sleepCountdownText(timer, win.clock.value) : null;
   const fading = timer?.phase === "fading";
   return (
-    <header class="header" data-drag-region="">
+    <header class="header" data-drag-region="" onPointerDown={(e) => dragRegionPress(e)}>
       {timer && (
         <button
           type="button"

@@ -10,17 +10,16 @@ import {
   type ShortcutBinding,
   saveShortcuts,
 } from "../../../shortcuts";
+import { globalShortcutsUnavailable } from "../../../shortcuts/global-status";
 import type { SettingsSubview } from "../../model/navigation";
 import { showAndStore } from "../../model/stored-change";
 import { THEMES } from "../../model/themes";
 import { BottomTabs, type TabSpec } from "../common";
 import { useApp } from "../context";
 import {
-  AppIcon,
   ArrowDownIcon,
   ArrowUpIcon,
   CheckIcon,
-  HeartIcon,
   InfoIcon,
   KeyboardIcon,
   MutedIcon,
@@ -29,6 +28,7 @@ import {
   PlayIcon,
   PrevIcon,
 } from "../icons";
+import { AboutView } from "./AboutView";
 
 const TABS: readonly TabSpec<SettingsSubview>[] = [
   { id: "themes", label: "Themes", icon: () => <PaletteIcon size={14} /> },
@@ -161,49 +161,11 @@ function ShortcutsView() {
           );
         })}
       </div>
-    </div>
-  );
-}
-
-export const ABOUT_LINKS: readonly { label: string; url: string }[] = [
-  { label: "Get Support", url: "https://hushwave.app/support" },
-  { label: "Join Discord", url: "https://hushwave.app/discord" },
-  { label: "Privacy policy", url: "https://hushwave.app/privacy" },
-  { label: "Changelog", url: "https://hushwave.app/changelog" },
-];
-
-function AboutView() {
-  const app = useApp();
-  const [version, setVersion] = useState<string | null>(null);
-  useEffect(() => {
-    void app.appVersion().then(setVersion);
-  }, [app]);
-  return (
-    <div class="about-view">
-      <div class="about-head">
-        <AppIcon size={44} />
-        <div>
-          <h2 class="display-title">Hushwave</h2>
-          <p class="muted-text about-version">
-            v{version ?? "…"} — Lo-Fi Radio &amp; Audio Effects
-          </p>
-        </div>
-      </div>
-      <div class="about-links">
-        {ABOUT_LINKS.map((link) => (
-          <button
-            type="button"
-            key={link.label}
-            class="button ghost small"
-            onClick={() => app.openExternal(link.url)}
-          >
-            {link.label}
-          </button>
-        ))}
-      </div>
-      <p class="made-with">
-        Made with <HeartIcon size={11} filled class="made-heart" /> for focus and flow
-      </p>
+      {globalShortcutsUnavailable.value && (
+        <p class="muted-text global-shortcuts-note" role="note">
+          {globalShortcutsUnavailable.value}
+        </p>
+      )}
     </div>
   );
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bridge/dispatcher.h"
+#include "platform/install_tree.h"
+
+namespace hushwave::shell {
+
+// How this installation gets its updates: "package-manager" when the user cannot replace the
+// installed program, else "off" without an update endpoint, else "self".
+std::string_view update_mode(const std::string& update_endpoint, const platform::InstallTree& tree);
+
+// get_update_support: {mode}, for Settings → About.
+void register_update_support_command(bridge::Dispatcher& dispatcher, std::string update_endpoint,
+                                     platform::InstallTree tree);
+
+}  // namespace hushwave::shell
