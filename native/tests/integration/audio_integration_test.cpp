@@ -207,12 +207,25 @@ TEST_P(NativeOutputOnSink, PushedSamplesArriveExactlyOnItsMonitor) {
     v = static_cast<std::int16_t>(static_cast<int>(seed >> 16) % 40000 - 20000);
   }
 
+  // Another stream would mix into the monitor and spoil the exact values.
+  ASSERT_TRUE(wait_until_silent_sink(sink)) << "something still plays on " << sink;
   Host host;
   auto started = host.call("start_native_output_playback", {{"deviceId", "pulse:" + sink}});
   ASSERT_TRUE(started["ok"]) << started.dump();
   const bool floats = sink_format(sink).starts_with("float32");
   EXPECT_EQ(started["value"]["sampleFormat"], floats ? "f32" : "i16") << "the sink's own format";
   int rate = started["value"]["sampleRate"];
+  // PipeWire runs its graph at one of several rates and resamples the rest; held at the stream's
+  // rate, it carries the values unchanged.
+  struct ForcedRate {
+    explicit ForcedRate(int rate) : on(sound_server() == "pipewire") {
+      if (on) run({"pw-metadata", "-n", "settings", "0", "clock.force-rate", std::to_string(rate)});
+    }
+    ~ForcedRate() {
+      if (on) run({"pw-metadata", "-n", "settings", "0", "clock.force-rate", "0"});
+    }
+    bool on;
+  } forced(rate);
   // The monitor is read at the stream's own rate and format, so nothing is converted on the way.
   Child recorder({"parec", "-d", sink + ".monitor", floats ? "--format=float32le" : "--format=s16le", "--channels=2",
                   "--rate=" + std::to_string(rate), "--raw", "--latency-msec=10"},

@@ -87,6 +87,17 @@ std::string wait_for_sink(pid_t pid, const std::function<bool(const std::string&
   return sink;
 }
 
+bool wait_until_silent_sink(const std::string& sink) {
+  const auto plays_on_sink = [&] {
+    for (const auto& input : pactl("sink-inputs")) {
+      if (sink_name(input["sink"]) == sink) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 100 && plays_on_sink(); ++i) std::this_thread::sleep_for(50ms);
+  return !plays_on_sink();
+}
+
 std::string source_of(pid_t pid) {
   for (const auto& output : pactl("source-outputs")) {
     if (output["properties"].value("application.process.id", "") != std::to_string(pid)) continue;

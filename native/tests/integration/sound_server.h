@@ -42,6 +42,9 @@ std::string sink_of(pid_t pid);
 std::string wait_for_stream(pid_t pid);
 // Polls until the process plays on a sink that `wanted` accepts; the last sink seen.
 std::string wait_for_sink(pid_t pid, const std::function<bool(const std::string&)>& wanted);
+// Polls until nothing plays on `sink`, as a player ended by an earlier test may linger a moment
+// on PipeWire; whether that came to pass.
+bool wait_until_silent_sink(const std::string& sink);
 // The source a process records from, "" when it has no recording stream.
 std::string source_of(pid_t pid);
 
