@@ -6,7 +6,7 @@ import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
-import { playFile, stopProcess, toneFile } from "../e2e/harness/sound-server";
+import { playFile, stopProcess, toneFile, untilPlaysOn } from "../e2e/harness/sound-server";
 import { HOST_BINARY } from "../e2e/harness/webdriver";
 import {
   CaptureHost,
@@ -14,7 +14,6 @@ import {
   NATIVE_OUT,
   SPEAKERS,
   tapSink,
-  untilPlaysOn,
 } from "./harness/capture-host";
 import { CpuSnapshot, type CpuUse, descendantRunning, processTree } from "./harness/process-cpu";
 

@@ -2,6 +2,7 @@
 // arrival on the native output sink's monitor, minus the same player's click to its own sink's
 // monitor before the capture. Printed beside the design floor; asserts nothing about time.
 import { afterAll, beforeAll, it } from "vitest";
+import { until, untilPlaysOn } from "../e2e/harness/sound-server";
 import { captureFloor } from "./harness/capture-floor";
 import {
   CaptureHost,
@@ -9,8 +10,6 @@ import {
   NATIVE_OUT,
   SPEAKERS,
   tapSink,
-  until,
-  untilPlaysOn,
 } from "./harness/capture-host";
 import {
   ClickListener,

@@ -11,6 +11,7 @@ import {
   sinkOf,
   stopProcess,
   toneFile,
+  untilPlaysOn,
 } from "./harness/sound-server";
 import { choose, click, screenshot, seeText, slide } from "./harness/ui";
 import { Driver, type HostSession } from "./harness/webdriver";
@@ -71,11 +72,7 @@ describe("capture mode", () => {
   beforeAll(async () => {
     // A 440 Hz sine with a 3 kHz one on top: a low-pass shows as the upper one fading.
     player = playFile("fake_speakers", toneFile(work, [LOW, HIGH]));
-    const pid = player.pid ?? 0;
-    const deadline = Date.now() + 10_000;
-    while (sinkOf(pid) === null && Date.now() < deadline)
-      await new Promise((r) => setTimeout(r, 50));
-    expect(sinkOf(pid)).toBe("fake_speakers");
+    await untilPlaysOn(player.pid ?? 0, "fake_speakers");
     driver = await Driver.start({ dataHome: join(work, "data") });
     host = await driver.launch();
     await host.waitFor("return document.querySelector('.radio-view');");
@@ -171,9 +168,7 @@ describe("capture mode", () => {
       { stdio: "ignore" },
     );
     onTestFinished(() => stopProcess(busy));
-    const deadline = Date.now() + 10_000;
-    while (sinkOf(busy.pid ?? 0) !== "fake_headphones" && Date.now() < deadline)
-      await new Promise((r) => setTimeout(r, 50));
+    await untilPlaysOn(busy.pid ?? 0, "fake_headphones");
     execFileSync("pactl", ["suspend-sink", "fake_headphones", "0"]);
     await choose(host, "Output device", "Fake_Headphones");
     await click(host, "paplay");

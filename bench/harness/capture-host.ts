@@ -1,7 +1,7 @@
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { sinkNames, sinkOf } from "../../e2e/harness/sound-server";
+import { sinkNames, until } from "../../e2e/harness/sound-server";
 import { Driver, type HostSession } from "../../e2e/harness/webdriver";
 
 /**
@@ -25,20 +25,6 @@ export interface CaptureState {
   nativePlaybackDroppedFrames: number;
   nativePlaybackError: string | null;
   error: string | null;
-}
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-export async function until(test: () => boolean, what: string, timeoutMs = 15_000): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  while (!test()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(20);
-  }
-}
-
-export async function untilPlaysOn(pid: number, sink: string): Promise<void> {
-  await until(() => sinkOf(pid) === sink, `pid ${pid} to play on ${sink}`);
 }
 
 export const tapSink = () => sinkNames().find((name) => name.startsWith("hushwave_tap_")) ?? null;

@@ -154,3 +154,17 @@ export function sinkOf(pid: number): string | null {
   ) as { index: number; name: string }[];
   return sinks.find((s) => s.index === input.sink)?.name ?? null;
 }
+
+/** Polls `test` until it holds; rejects after `timeoutMs`, naming `what` it waited for. */
+export async function until(test: () => boolean, what: string, timeoutMs = 15_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  while (!test()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+/** Until process `pid` plays on `sink`. */
+export async function untilPlaysOn(pid: number, sink: string): Promise<void> {
+  await until(() => sinkOf(pid) === sink, `pid ${pid} to play on ${sink}`);
+}
