@@ -1,7 +1,7 @@
 /**
  * Gathers captured blocks into batches of at least `minFrames` stereo frames on their way to the
- * audio thread. WebKitGTK carries every worklet port message through its network process, a
- * dozen system calls each, so a few larger messages cost far less than one per 10 ms block; the
+ * audio thread. WebKitGTK carries every worklet port message through its network process, about
+ * twenty system calls a side, so a few larger messages cost far less than one per 10 ms block; the
  * jitter buffer's prefill is several batches deep, so the wait is not heard.
  */
 export class BlockBatcher {
