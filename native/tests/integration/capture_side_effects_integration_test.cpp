@@ -174,14 +174,20 @@ TEST(SessionManagerState, HoldsNoTapAfterCaptures) {
     ASSERT_TRUE(wait_for_line(state / "default-nodes", "default.configured.audio.sink=fake_headphones"));
   }
   ASSERT_TRUE(wait_for_line(state / "default-nodes", "default.configured.audio.sink=fake_speakers"));
-  Child marker({"paplay", "--property=application.name=hushwave-state-marker", "-d", "fake_speakers", tone_file(440)},
+  // The marker plays on a sink that is not the default: on the default, WirePlumber marks a new
+  // stream as following the default a moment after linking it, which can undo the move below.
+  Child marker({"paplay", "--property=application.name=hushwave-state-marker", "-d", "fake_headphones", tone_file(440)},
                false, false);
-  wait_for_stream(marker.pid());
-  const auto [marker_input, marker_sink] = stream_of(marker.pid());
-  ASSERT_EQ(marker_sink, "fake_speakers");
-  run({"pactl", "move-sink-input", std::to_string(marker_input), "fake_native_out"});
+  ASSERT_EQ(wait_for_stream(marker.pid()), "fake_headphones");
+  // pipewire-pulse now and then answers a move it never carries out: asked again until it has.
+  for (int poll = 0; poll < 200 && sink_of(marker.pid()) != "fake_native_out"; ++poll) {
+    if (poll % 20 == 0)
+      run({"pactl", "move-sink-input", std::to_string(stream_of(marker.pid()).first), "fake_native_out"});
+    std::this_thread::sleep_for(50ms);
+  }
   ASSERT_TRUE(wait_for_line(state / "restore-stream",
-                            "Output/Audio:application.name:hushwave-state-marker:target=fake_native_out"));
+                            "Output/Audio:application.name:hushwave-state-marker:target=fake_native_out"))
+      << read_text(state / "restore-stream") << run({"pactl", "list", "sink-inputs"});
 
   for (const auto& entry : fs::directory_iterator(state)) {
     auto text = read_text(entry.path());
