@@ -109,3 +109,18 @@ export class CpuSnapshot {
     };
   }
 }
+
+const PAGE_KB = Number(execFileSync("getconf", ["PAGESIZE"], { encoding: "utf8" })) / 1024;
+
+/** Resident memory of processes, in MiB, from /proc/<pid>/statm. */
+export function residentMiB(processes: { pid: number }[]): number {
+  let pages = 0;
+  for (const { pid } of processes) {
+    try {
+      pages += Number(readFileSync(`/proc/${pid}/statm`, "utf8").split(" ")[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return (pages * PAGE_KB) / 1024;
+}

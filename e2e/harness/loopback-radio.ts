@@ -14,8 +14,14 @@ export class LoopbackRadio {
   private readonly mp3: Buffer;
   port = 0;
 
-  /** `sound` is a sox synth type with its arguments; three seconds of it repeat forever. */
-  constructor(sound = "sine 440") {
+  /**
+   * `sound` is a sox synth type with its arguments; three seconds of it repeat forever. With
+   * `cors`, the stream allows any origin, as a page needs to process it without the relay.
+   */
+  constructor(
+    sound = "sine 440",
+    private readonly cors = false,
+  ) {
     this.mp3 = execFileSync("sox", [
       ..."-n -r 44100 -c 2 -t mp3 - synth 3".split(" "),
       ...sound.split(" "),
@@ -43,7 +49,10 @@ export class LoopbackRadio {
     const path = new URL(req.url ?? "/", this.base).pathname;
     this.requests.push({ path, origin: req.headers.origin });
     if (path === "/stream.mp3") {
-      res.writeHead(200, { "Content-Type": "audio/mpeg" });
+      res.writeHead(200, {
+        "Content-Type": "audio/mpeg",
+        ...(this.cors ? { "Access-Control-Allow-Origin": "*" } : {}),
+      });
       const send = () => res.write(this.mp3);
       send();
       const timer = setInterval(send, 2500);

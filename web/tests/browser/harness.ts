@@ -31,7 +31,7 @@ export interface Harness {
  * page of the server's origin: `page.evaluate` can then `import("/src/...")` our modules (through
  * `window.load`, a plain dynamic import the test transform cannot rewrite).
  */
-export async function startHarness(): Promise<Harness> {
+export async function startHarness(extraArgs: string[] = []): Promise<Harness> {
   const server: ViteDevServer = await createServer({
     configFile: resolve(WEB_DIR, "vite.config.ts"),
     root: WEB_DIR,
@@ -49,7 +49,7 @@ export async function startHarness(): Promise<Harness> {
     // A persistent context is how playwright takes our own fresh --user-data-dir.
     browser = await chromium.launchPersistentContext(profile, {
       executablePath: "/usr/bin/chromium",
-      args: CHROMIUM_ARGS,
+      args: [...CHROMIUM_ARGS, ...extraArgs],
     });
     const page = browser.pages()[0] ?? (await browser.newPage());
     page.on("pageerror", (error) => console.error("[browser]", error.message));
