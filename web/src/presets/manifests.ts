@@ -8,6 +8,7 @@ import {
   type Preset,
   type PresetSectionDefinition,
 } from "../constants/presets";
+import { applyOverrides } from "./manifest-overrides";
 
 export interface PresetOverride {
   id: string;
@@ -146,22 +147,14 @@ export function mergePresetLibrary(manifest: PresetManifest | null): PresetLibra
   for (const addition of manifest?.additions ?? []) {
     byId.set(addition.id, { ...addition, settings: normalize(addition.settings) });
   }
-  for (const override of manifest?.overrides ?? []) {
-    const current = byId.get(override.id);
-    if (!current) continue;
-    if (override.disabled) {
-      byId.delete(override.id);
-      continue;
-    }
-    byId.set(override.id, {
-      id: current.id,
-      name: override.name || current.name,
-      description: override.description || current.description,
-      settings: override.settings
-        ? mergeSettings(current.settings, override.settings)
-        : current.settings,
-    });
-  }
+  applyOverrides(byId, manifest?.overrides ?? [], (current, override) => ({
+    id: current.id,
+    name: override.name || current.name,
+    description: override.description || current.description,
+    settings: override.settings
+      ? mergeSettings(current.settings, override.settings)
+      : current.settings,
+  }));
   // Every caller gets records it may change without touching the constants.
   const presets = [...byId.values()].map((p) => ({ ...p, settings: normalize(p.settings) }));
   const byIdOut = new Map(presets.map((p) => [p.id, p]));

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { defaultEffectSettings, normalize } from "../../src/constants/effect-settings";
 import { BUILT_IN_PRESETS, type Preset } from "../../src/constants/presets";
 import {
@@ -24,16 +24,10 @@ import {
   toggleFavoritePreset,
   watchSavedPresets,
 } from "../../src/presets";
-import { createStorage, initStorage, MemoryStore, resetStorageForTests } from "../../src/storage";
+import { useMemoryStorage } from "../storage/memory-storage";
 
-let store: MemoryStore;
-beforeEach(() => {
-  store = new MemoryStore();
-  initStorage(createStorage(store));
-});
-afterEach(() => resetStorageForTests());
-
-const stored = (name: string): unknown => JSON.parse(store.getItem(`hushwave:${name}`) ?? "null");
+const storage = useMemoryStorage();
+const { stored } = storage;
 
 const pack = { id: "rainy-night", name: "Rainy Night Pack" };
 const packPreset = (id: string): Preset => ({
@@ -72,15 +66,15 @@ describe("saved presets", () => {
 
   it("refuses the 21st preset and stores nothing", async () => {
     await fillSaved(20);
-    const before = store.getItem("hushwave:customPresets");
+    const before = storage.store.getItem("hushwave:customPresets");
     await expect(savePreset("One more", {})).rejects.toThrow(
       "Maximum of 20 custom presets reached",
     );
-    expect(store.getItem("hushwave:customPresets")).toBe(before);
+    expect(storage.store.getItem("hushwave:customPresets")).toBe(before);
   });
 
   it("normalises settings on read and keeps unknown fields of stored records", async () => {
-    store.setItem(
+    storage.store.setItem(
       "hushwave:customPresets",
       JSON.stringify([
         { id: "custom-1", name: "Old", settings: { lowPass: { intensity: 500 } }, note: "kept" },
@@ -185,7 +179,7 @@ describe("favourites, recents and selection", () => {
 
   it("selecting makes a preset active and recent and returns a copy; an unknown id changes nothing", async () => {
     expect(await selectPreset("nope")).toBeNull();
-    expect(store.data.size).toBe(0);
+    expect(storage.store.data.size).toBe(0);
     const settings = await selectPreset("dreamy");
     expect(settings?.reverb).toEqual({ enabled: true, intensity: 50, profile: "hall" });
     expect(await getActivePresetId()).toBe("dreamy");
