@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ struct HttpRequest {
   UrlVetter vet_redirect;
   // A longer body ends the request, unread, with "The answer from URL is larger than …"; 0: none.
   std::size_t body_limit = 0;
+  // Optional: told when the body starts (with its announced length, if any), then of each piece.
+  std::function<void(std::optional<std::size_t> content_length)> on_body_start = nullptr;
+  std::function<void(std::size_t length)> on_body_chunk = nullptr;
 };
 
 struct HttpResponse {

@@ -9,11 +9,12 @@
 namespace hushwave::shell {
 
 // How this installation gets its updates: "package-manager" when the user cannot replace the
-// installed program, else "off" without an update endpoint, else "self".
-std::string_view update_mode(const std::string& update_endpoint, const platform::InstallTree& tree);
+// installed program, else "off" without an update endpoint or public key, else "self".
+std::string_view update_mode(const std::string& update_endpoint, const std::string& public_key,
+                             const platform::InstallTree& tree);
 
 // get_update_support: {mode}, for Settings → About.
 void register_update_support_command(bridge::Dispatcher& dispatcher, std::string update_endpoint,
-                                     platform::InstallTree tree);
+                                     std::string public_key, platform::InstallTree tree);
 
 }  // namespace hushwave::shell

@@ -10,21 +10,31 @@ using hushwave::shell::update_mode;
 TEST(UpdateSupport, PackageManagerThenEndpointDecide) {
   struct Case {
     const char* endpoint;
+    const char* key;
     bool writable;
     const char* mode;
   };
+  const char* url = "https://updates.hushwave.app/api/releases/latest.json";
   const Case cases[] = {
-      {"", true, "off"},
-      {"https://updates.hushwave.app/api/releases/latest.json", true, "self"},
-      {"https://updates.hushwave.app/api/releases/latest.json", false, "package-manager"},
-      {"", false, "package-manager"},
+      {"", "KEY", true, "off"},           {url, "", true, "off"},
+      {url, "KEY", true, "self"},         {url, "KEY", false, "package-manager"},
+      {"", "", false, "package-manager"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(update_mode(c.endpoint, InstallTree{"/opt/hushwave/hushwave", c.writable}), c.mode)
-        << c.endpoint << ' ' << c.writable;
+    EXPECT_EQ(update_mode(c.endpoint, c.key, InstallTree{"/opt/hushwave/hushwave", c.writable}), c.mode)
+        << c.endpoint << ' ' << c.key << ' ' << c.writable;
 }
 
 TEST(UpdateSupport, HostCommandAnswersTheMode) {
   hushwave::testing::TestHost host;  // no endpoint, an install tree it may not write
   EXPECT_EQ(host.call("get_update_support").value, (hushwave::Json{{"mode", "package-manager"}}));
+}
+
+TEST(UpdateSupport, UpdaterRefusesWithTheTextAboutShows) {
+  hushwave::testing::TestHost host;  // an install tree it may not write
+  for (const char* command : {"plugin:updater|check", "plugin:updater|install"}) {
+    auto reply = host.call(command);
+    EXPECT_FALSE(reply.ok) << command;
+    EXPECT_EQ(reply.error, "Updates come from your package manager.") << command;
+  }
 }

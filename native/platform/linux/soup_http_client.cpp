@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "platform/linux/network.h"
@@ -26,6 +27,8 @@ struct Fetch : std::enable_shared_from_this<Fetch> {
   std::chrono::milliseconds timeout{0};
   std::size_t body_limit = 0;
   std::function<void(HttpResult)> done;
+  std::function<void(std::optional<std::size_t>)> on_body_start;
+  std::function<void(std::size_t)> on_body_chunk;
   GObjectPtr<GCancellable> cancellable = adopt(g_cancellable_new());
   std::unique_ptr<GSource, SourceDeleter> timer;
   bool timed_out = false;
@@ -102,22 +105,41 @@ struct Fetch : std::enable_shared_from_this<Fetch> {
                                         return;
                                       }
                                       self->response.body.append(data, size);
+                                      if (self->on_body_chunk) self->on_body_chunk(size);
+                                      if (self->finished) return;
                                       self->read_more();
                                     }));
   }
 };
+
+// Test runs name their own certificate authority; certificates are still checked, against it.
+void trust_test_authority(SoupSession* session) {
+  const char* file = g_getenv("HUSHWAVE_TEST_CA_FILE");
+  if (!file || !*file) return;
+  GError* raw_error = nullptr;
+  GObjectPtr<GTlsDatabase> database = adopt(g_tls_file_database_new(file, &raw_error));
+  GErrorPtr error(raw_error);
+  if (!database) {
+    g_printerr("[network] HUSHWAVE_TEST_CA_FILE cannot be read: %s\n", error ? error->message : "unknown error");
+    return;
+  }
+  soup_session_set_tls_database(session, database.get());
+}
 
 class SoupHttpClient final : public HttpClient {
  public:
   void fetch(HttpRequest request, std::function<void(HttpResult)> done) override {
     if (!session_) {
       session_ = adopt(soup_session_new_with_options("user-agent", "Hushwave/" HUSHWAVE_VERSION, nullptr));
+      trust_test_authority(session_.get());
     }
     auto job = std::make_shared<Fetch>();
     job->url = request.url;
     job->timeout = request.timeout;
     job->body_limit = request.body_limit;
     job->done = std::move(done);
+    job->on_body_start = std::move(request.on_body_start);
+    job->on_body_chunk = std::move(request.on_body_chunk);
     job->start_timer();
     send_following_redirects(session_.get(), request.url, request.headers, job->cancellable.get(),
                              std::move(request.vet_redirect), [job](SendResult sent) {
@@ -137,6 +159,7 @@ class SoupHttpClient final : public HttpClient {
                                    &job->response.headers);
                                job->body = std::move(sent.body);
                                auto* headers = soup_message_get_response_headers(sent.message.get());
+                               std::optional<std::size_t> length;
                                if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
                                  auto declared =
                                      static_cast<std::size_t>(soup_message_headers_get_content_length(headers));
@@ -145,7 +168,10 @@ class SoupHttpClient final : public HttpClient {
                                    return;
                                  }
                                  job->response.body.reserve(declared);
+                                 length = declared;
                                }
+                               if (job->on_body_start) job->on_body_start(length);
+                               if (job->finished) return;
                                job->read_more();
                              });
   }
