@@ -14,6 +14,23 @@ export const WORKLET_MODULES: readonly string[] = [...EFFECT_MODULES, "output-ta
 
 export const CRACKLE_SAMPLE_PATH = "/sounds/vinyl-crackle.mp3";
 
+const CROSSFADE_CURVE_POINTS = 64;
+
+/** Gains for a fade from one source to another whose powers sum to one at every point. */
+export function equalPowerCurves(points: number): { fadeOut: Float32Array; fadeIn: Float32Array } {
+  const fadeOut = new Float32Array(points);
+  const fadeIn = new Float32Array(points);
+  for (let i = 0; i < points; i++) {
+    const angle = (i / (points - 1)) * (Math.PI / 2);
+    fadeOut[i] = Math.cos(angle);
+    fadeIn[i] = Math.sin(angle);
+  }
+  // Exact ends: the old station is silent at the end, the new one at its full level.
+  fadeOut[points - 1] = 0;
+  fadeIn[points - 1] = 1;
+  return { fadeOut, fadeIn };
+}
+
 export type TapHandler = (samples: Float32Array) => void;
 
 export type EngineUnits = EffectUnits;
@@ -38,6 +55,10 @@ export interface AudioEngineOptions<C extends BaseAudioContext> {
 interface Graph<C extends BaseAudioContext> {
   context: C;
   element: HTMLMediaElement | null;
+  /** Where every media element's fader meets, as the one radio source. */
+  radioBus: GainNode | null;
+  /** Each media element's own level, for fading one station into the next. */
+  faders: Map<HTMLMediaElement, GainNode>;
   sources: SourceMixer;
   units: EngineUnits;
   chain: LiveChain;
@@ -176,9 +197,12 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     const processedGain = new GainNode(context, { gain: 0 });
     const textureGain = new GainNode(context, { gain: 0 });
     const chainInput = new GainNode(context, { gain: 1 });
+    const radioBus = source ? new GainNode(context, { gain: 1 }) : null;
     const graph: Graph<C> = {
       context,
       element,
+      radioBus,
+      faders: new Map(),
       // Ambience does not pass the effects, the volume or the monitor, as if played on its own.
       sources: new SourceMixer<AudioNode>({
         program: [dryBypassGain, chainInput],
@@ -204,7 +228,10 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     };
     graph.outputTapNode.port.onmessage = (event: MessageEvent) => this.onTapMessage(event.data);
 
-    if (source) graph.sources.attach("radio", source, { owned: true });
+    if (source && element && radioBus) {
+      this.addFader(graph, element, source, radioBus);
+      graph.sources.attach("radio", radioBus, { owned: true });
+    }
     const stages: [AudioNode, AudioNode][] = [
       [graph.dryBypassGain, graph.outputGain],
       [graph.processedGain, graph.outputGain],
@@ -215,6 +242,67 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
     ];
     for (const [from, to] of stages) from.connect(to);
     return graph;
+  }
+
+  private addFader(
+    graph: Graph<C>,
+    element: HTMLMediaElement,
+    source: AudioNode,
+    bus: GainNode,
+  ): void {
+    const fader = new GainNode(graph.context, { gain: 1 });
+    source.connect(fader).connect(bus);
+    graph.faders.set(element, fader);
+  }
+
+  /**
+   * Plays a further media element through the same chain as the first, for a station fading in
+   * while the last one fades out. False when the graph has no radio path to join.
+   */
+  attachElement(element: HTMLMediaElement): boolean {
+    const graph = this.graph;
+    if (!graph?.radioBus || !isAudioContext(graph.context)) return false;
+    if (graph.faders.has(element)) return true;
+    this.addFader(graph, element, graph.context.createMediaElementSource(element), graph.radioBus);
+    return true;
+  }
+
+  /** Sets an element's own level at once, ending any fade of it. */
+  setElementLevel(element: HTMLMediaElement, level: number): void {
+    const fader = this.graph?.faders.get(element);
+    if (!fader) return;
+    fader.gain.cancelScheduledValues(0);
+    fader.gain.value = level;
+  }
+
+  /**
+   * Fades `from` out while `to` fades in over `durationMs`, on equal-power curves: two unrelated
+   * streams keep the loudness of one all through the overlap. False when either is not attached.
+   */
+  crossfadeElements(from: HTMLMediaElement, to: HTMLMediaElement, durationMs: number): boolean {
+    const graph = this.graph;
+    const out = graph?.faders.get(from);
+    const into = graph?.faders.get(to);
+    if (!graph || !out || !into) return false;
+    const { fadeOut, fadeIn } = equalPowerCurves(CROSSFADE_CURVE_POINTS);
+    // A station still fading in when the next one comes fades out from where it stands.
+    const standing = out.gain.value;
+    for (let i = 0; i < fadeOut.length; i++) fadeOut[i] = (fadeOut[i] ?? 0) * standing;
+    const start = graph.context.currentTime;
+    const seconds = Math.max(0.01, durationMs / 1000);
+    try {
+      for (const [fader, curve] of [
+        [out, fadeOut],
+        [into, fadeIn],
+      ] as const) {
+        fader.gain.cancelScheduledValues(0);
+        fader.gain.setValueCurveAtTime(curve, start, seconds);
+      }
+    } catch (error) {
+      console.error("[player] crossfade could not be scheduled:", error);
+      return false;
+    }
+    return true;
   }
 
   private switchEverythingOff(): void {

@@ -16,8 +16,10 @@ export interface MediaSession {
   artist: string | null;
   album: string | null;
   artwork: string | null;
-  duration: number | null;
-  position: number | null;
+  /** Seconds; 0 when unknown. */
+  duration: number;
+  /** Seconds, as last reported by the host. */
+  position: number;
   playing: boolean;
   appName: string | null;
   lastUpdatedAt: number;

@@ -1,4 +1,5 @@
 import { clone, type EffectSettings, normalize } from "../constants/effect-settings";
+import { sendMediaCommand } from "../host/media";
 import type { StorageItem } from "../storage";
 import {
   CAPTURE_TARGET_CLEARED,
@@ -17,6 +18,11 @@ import { createNativePlayback, type NativePlaybackEngine } from "./push-loop";
 import { createRadioStream, type PlayerMediaElement } from "./radio-stream";
 import type { RoutingCapabilities } from "./routing-capabilities";
 import { createSleepTimer } from "./sleep-timer";
+import {
+  type CrossfadeConfig,
+  type CrossfadeEngine,
+  createStationCrossfade,
+} from "./station-crossfade";
 
 export type { PlayerHost } from "./player-host";
 export type { PlayerListener } from "./player-store";
@@ -29,7 +35,7 @@ export interface PlayableStation {
 }
 
 /** The Audio engine as the player uses it. */
-export interface PlayerEngine extends CaptureEngine, NativePlaybackEngine {
+export interface PlayerEngine extends CaptureEngine, NativePlaybackEngine, CrossfadeEngine {
   readonly initialized: boolean;
   readonly context: AudioContext | null;
   init(element: HTMLMediaElement | null): Promise<void>;
@@ -47,6 +53,10 @@ export type CaptureHooks = MediaSessionHooks;
 
 export interface PlayerDeps {
   element: PlayerMediaElement;
+  /** A second element for fading one station into the next; without it changes cut. */
+  spareElement?: PlayerMediaElement;
+  /** `sync:crossfadeConfig`, read at each station change. */
+  crossfadeConfig?: () => Promise<CrossfadeConfig>;
   engine: PlayerEngine;
   resolveStation(id: string): Promise<PlayableStation | undefined>;
   /** The address the element loads for a stream (the host's relay in the app). */
@@ -69,9 +79,18 @@ export type Player = ReturnType<typeof createPlayer>;
 
 export function createPlayer(deps: PlayerDeps) {
   const { element, engine, host } = deps;
+  const invoke = <T>(name: string, args?: Record<string, unknown>) => host.invoke<T>(name, args);
   const store = deps.store ?? createPlayerStore();
   const media = createMediaSession(store, deps.captureHooks ?? {});
-  const stream = createRadioStream({ element, engine, store, pageUrl: deps.pageUrl });
+  const spare = deps.spareElement ?? null;
+  const stream = createRadioStream({ element, spare, engine, store, pageUrl: deps.pageUrl });
+  const crossfade = createStationCrossfade({
+    engine,
+    store,
+    spare,
+    config: deps.crossfadeConfig ?? (async () => ({ enabled: false, durationMs: 0 })),
+  });
+  const elements = spare ? [element, spare] : [element];
 
   const effectiveVolume = () => {
     const { isMuted, volume } = store.getState();
@@ -80,7 +99,7 @@ export function createPlayer(deps: PlayerDeps) {
 
   // The element always carries the level; the engine gain only while capture plays through it.
   function setOutputLevel(level: number): void {
-    element.volume = level;
+    for (const each of elements) each.volume = level;
     if (store.getState().systemCaptureActive) engine.setVolume(level);
   }
 
@@ -88,7 +107,7 @@ export function createPlayer(deps: PlayerDeps) {
 
   /** Sets the level on the element and the engine alike, whatever plays. */
   function setBothLevels(level: number): void {
-    element.volume = level;
+    for (const each of elements) each.volume = level;
     engine.setVolume(level);
   }
 
@@ -124,6 +143,7 @@ export function createPlayer(deps: PlayerDeps) {
       }
       engine.setEffects(store.getState().effectSettings);
     }
+    crossfade.prepare();
     try {
       await engine.resume();
     } catch (error) {
@@ -168,6 +188,7 @@ export function createPlayer(deps: PlayerDeps) {
     playRequest += 1;
     sleep.cancelPending();
     stream.cancelRetry();
+    crossfade.cancel(stream.element);
     stream.clear();
     await capture.releaseForFullStop();
     store.patch({
@@ -193,7 +214,15 @@ export function createPlayer(deps: PlayerDeps) {
       if (superseded()) return;
       const station = await deps.resolveStation(id);
       if (!station || superseded()) return;
-      stream.reset();
+      const fadeMs = await crossfade.fadeLength();
+      if (superseded()) return;
+      if (fadeMs === null) {
+        crossfade.cancel(stream.element);
+        stream.reset();
+      } else {
+        crossfade.handOver(stream, fadeMs);
+        stream.reset(false);
+      }
       await ensureEngine();
       if (superseded()) return;
       const address = await deps.streamAddress(station.streamUrl);
@@ -204,6 +233,7 @@ export function createPlayer(deps: PlayerDeps) {
     },
 
     pause(): void {
+      crossfade.cancel(stream.element);
       stream.pause();
     },
 
@@ -216,6 +246,7 @@ export function createPlayer(deps: PlayerDeps) {
       playRequest += 1;
       sleep.stopFade();
       stream.cancelRetry();
+      crossfade.cancel(stream.element);
       stream.clear();
       store.patch({ status: "idle", error: null });
       applyEffectiveVolume();
@@ -277,6 +308,12 @@ export function createPlayer(deps: PlayerDeps) {
     listNativeOutputDevices: nativeOutput.listNativeOutputDevices,
     getNativeOutputRoutingStatus: nativeOutput.getNativeOutputRoutingStatus,
     setNativeOutputDevice: nativeOutput.setNativeOutputDevice,
+
+    /** Each rejects with the host's text; they steer the captured application. */
+    mediaPlayPause: () => sendMediaCommand(invoke, "play-pause"),
+    mediaNext: () => sendMediaCommand(invoke, "next"),
+    mediaPrevious: () => sendMediaCommand(invoke, "previous"),
+    mediaSeekTo: (seconds: number) => sendMediaCommand(invoke, "seek", seconds),
 
     ensureEngine,
     refreshRoutingState,

@@ -17,6 +17,8 @@ export const RETRY_BASE_DELAY_MS = 1000;
 
 export interface RadioStreamDeps {
   element: PlayerMediaElement;
+  /** A second element a station change may move to, while the last station fades out. */
+  spare?: PlayerMediaElement | null;
   engine: { setSourceActive(active: boolean): void };
   store: PlayerStore;
   /** The page's own address: what a cleared `src` resolves to. */
@@ -24,7 +26,15 @@ export interface RadioStreamDeps {
 }
 
 /** The stream on the media element: starting it, the bounded retry, and the element's events. */
-export function createRadioStream({ element, engine, store, pageUrl }: RadioStreamDeps) {
+export function createRadioStream({
+  element: first,
+  spare,
+  engine,
+  store,
+  pageUrl,
+}: RadioStreamDeps) {
+  // The element whose events are the stream's; the other one may still be fading out.
+  let element = first;
   let retryCount = 0;
   let retryTimer: ReturnType<typeof setTimeout> | null = null;
   // One start attempt fails once, whether the element's "error", the refused play(), or both say so.
@@ -71,34 +81,56 @@ export function createRadioStream({ element, engine, store, pageUrl }: RadioStre
     return !src || src === pageUrl();
   }
 
-  element.addEventListener("playing", () => {
-    retryCount = 0;
-    engine.setSourceActive(true);
-    store.patch({ status: "playing", error: null });
-  });
-  element.addEventListener("pause", () => {
-    engine.setSourceActive(false);
-    if (store.getState().status === "playing") store.patch({ status: "paused" });
-  });
-  element.addEventListener("waiting", () => {
-    engine.setSourceActive(false);
-    store.patch({ status: "loading" });
-  });
-  element.addEventListener("error", () => {
-    if (isClearedSource()) return;
-    engine.setSourceActive(false);
-    attemptFailed(attempt);
-  });
+  const handlers: Record<string, () => void> = {
+    playing: () => {
+      retryCount = 0;
+      engine.setSourceActive(true);
+      store.patch({ status: "playing", error: null });
+    },
+    pause: () => {
+      engine.setSourceActive(false);
+      if (store.getState().status === "playing") store.patch({ status: "paused" });
+    },
+    waiting: () => {
+      engine.setSourceActive(false);
+      store.patch({ status: "loading" });
+    },
+    error: () => {
+      if (isClearedSource()) return;
+      engine.setSourceActive(false);
+      attemptFailed(attempt);
+    },
+  };
+  for (const target of spare ? [first, spare] : [first]) {
+    for (const [type, handle] of Object.entries(handlers)) {
+      target.addEventListener(type, () => {
+        if (target === element) handle();
+      });
+    }
+  }
 
   return {
     start,
     cancelRetry,
 
-    /** Before a new station: nothing pending, a fresh count, the old stream paused. */
-    reset(): void {
+    /** The element that plays the stream now. */
+    get element(): PlayerMediaElement {
+      return element;
+    },
+
+    /** Moves the stream to the other element and hands back the one it leaves, still playing. */
+    switchElement(): PlayerMediaElement | null {
+      if (!spare) return null;
+      const left = element;
+      element = element === first ? spare : first;
+      return left;
+    },
+
+    /** Before a new station: nothing pending, a fresh count, the old stream paused unless it fades out. */
+    reset(pauseOld = true): void {
       cancelRetry();
       retryCount = 0;
-      element.pause();
+      if (pauseOld) element.pause();
     },
 
     /** Anonymous CORS mode lets the stream pass through the audio graph. */

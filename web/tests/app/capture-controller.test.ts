@@ -77,6 +77,19 @@ function fakePlayer() {
       notify({ nativeOutputDeviceId: id });
     },
     listOutputDevices: () => answerWebDevices(),
+    mediaPlayPause: async () => {
+      calls.push("media play-pause");
+    },
+    mediaNext: async () => {
+      calls.push("media next");
+    },
+    mediaPrevious: async () => {
+      calls.push("media previous");
+      throw new Error("Media command 'previous' failed — no active media session");
+    },
+    mediaSeekTo: async (seconds) => {
+      calls.push(`seek ${seconds}`);
+    },
     setVolume(v) {
       calls.push(`volume ${v}`);
     },

@@ -96,6 +96,19 @@ export async function mountCaptureFixture(
       fixture.calls.push(`output ${id}`);
       fixture.patch({ nativeOutputDeviceId: id });
     },
+    async mediaPlayPause() {
+      fixture.calls.push("media play-pause");
+    },
+    async mediaNext() {
+      fixture.calls.push("media next");
+    },
+    async mediaPrevious() {
+      fixture.calls.push("media previous");
+      throw new Error("Media command 'previous' failed — no active media session");
+    },
+    async mediaSeekTo(seconds) {
+      fixture.calls.push(`seek ${seconds}`);
+    },
     async listOutputDevices() {
       fixture.patch({
         outputDeviceRoutingSupported: false,

@@ -163,6 +163,84 @@ describe("capture view", () => {
     expect(await calls()).toEqual(["output pulse:usb", "output null"]);
   });
 
+  it("shows what the captured application plays and steers it from the card", async () => {
+    await patch({
+      systemCaptureActive: true,
+      systemCaptureTargetId: "pid:12",
+      systemCaptureTargetName: "mpv",
+    });
+    const card = page.getByRole("region", { name: "Capture", exact: true });
+    await expect.poll(() => card.textContent()).toContain("System Audio");
+    // Without a session the transport still reaches the application, as capture plays.
+    await card.getByRole("button", { name: "Pause", exact: true }).click();
+    expect(await card.getByRole("button", { name: "Seek back 10s" }).count()).toBe(0);
+
+    await patch({
+      mediaSession: {
+        title: "Night Drive",
+        artist: "Tone Band",
+        album: "Sines",
+        artwork: ICON,
+        duration: 200,
+        position: 50,
+        playing: false,
+        appName: "mpv",
+        lastUpdatedAt: 1,
+      },
+    });
+    await expect.poll(() => card.textContent()).toContain("Night Drive");
+    const text = await card.textContent();
+    for (const line of ["Tone Band", "Sines", "via mpv", "0:50", "3:20"]) {
+      expect(text).toContain(line);
+    }
+    expect(text).not.toContain("System Audio");
+    expect(await card.getByRole("img", { name: "Night Drive" }).getAttribute("src")).toBe(ICON);
+
+    await card.getByRole("button", { name: "Play", exact: true }).click();
+    await card.getByRole("button", { name: "Next track", exact: true }).click();
+    // A refused command is not shown.
+    await card.getByRole("button", { name: "Previous track", exact: true }).click();
+    await card.getByRole("button", { name: "Seek back 10s", exact: true }).click();
+    await card.getByRole("button", { name: "Seek forward 10s", exact: true }).click();
+    const bar = card.getByRole("button", { name: "Seek", exact: true });
+    const box = await bar.boundingBox();
+    if (!box) throw new Error("the progress bar is not laid out");
+    await page.mouse.click(box.x + box.width * 0.75, box.y + box.height / 2);
+    await expect
+      .poll(calls)
+      .toEqual([
+        "media play-pause",
+        "media play-pause",
+        "media next",
+        "media previous",
+        "seek 40",
+        "seek 60",
+        expect.stringMatching(/^seek 1[45]\d/),
+      ]);
+    expect(await card.locator(".error").count()).toBe(0);
+
+    // A track of unknown length: no progress and no seeking, the rest of the transport stays.
+    await patch({
+      mediaSession: {
+        title: "Live Stream",
+        artist: null,
+        album: null,
+        artwork: null,
+        duration: 0,
+        position: 0,
+        playing: true,
+        appName: null,
+        lastUpdatedAt: 2,
+      },
+    });
+    await expect.poll(() => card.textContent()).toContain("Live Stream");
+    expect(await card.getByRole("button", { name: "Seek back 10s" }).count()).toBe(0);
+    expect(await card.getByRole("button", { name: "Seek", exact: true }).count()).toBe(0);
+    for (const name of ["Previous track", "Pause", "Next track"]) {
+      expect(await card.getByRole("button", { name, exact: true }).count()).toBe(1);
+    }
+  });
+
   it("shows a list failure with the empty list and its Refresh action", async () => {
     await open({ targets: "no sound server", devices: "no sound server" });
     await expect

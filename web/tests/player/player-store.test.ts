@@ -52,6 +52,10 @@ describe("player store", () => {
         "listNativeOutputDevices",
         "getNativeOutputRoutingStatus",
         "setNativeOutputDevice",
+        "mediaPlayPause",
+        "mediaNext",
+        "mediaPrevious",
+        "mediaSeekTo",
       ].sort(),
     );
   });

@@ -35,6 +35,7 @@ export type CaptureViewState = Pick<
   | "nativePlaybackDeviceName"
   | "nativePlaybackError"
   | "nativeOutputDeviceId"
+  | "mediaSession"
 >;
 
 /** What the capture view needs of the player; capture does not go through messages. */
@@ -52,7 +53,15 @@ export interface CapturePlayer {
   listOutputDevices(): Promise<unknown>;
   setVolume(volume: number): void;
   toggleMute(): void;
+  /** The captured application's transport; each rejects with the host's text. */
+  mediaPlayPause(): Promise<void>;
+  mediaNext(): Promise<void>;
+  mediaPrevious(): Promise<void>;
+  mediaSeekTo(seconds: number): Promise<void>;
 }
+
+/** The transport on the card. */
+export type MediaControl = "play-pause" | "next" | "previous";
 
 /** Where the runtime announces that audio devices came or went. */
 export interface DeviceEvents {
@@ -103,6 +112,7 @@ function viewOf(state: CaptureViewState): CaptureViewState {
     nativePlaybackDeviceName: state.nativePlaybackDeviceName,
     nativePlaybackError: state.nativePlaybackError,
     nativeOutputDeviceId: state.nativeOutputDeviceId,
+    mediaSession: state.mediaSession,
   };
 }
 
@@ -270,6 +280,23 @@ export function createCaptureController(deps: CaptureDeps) {
 
     toggleMute(): void {
       player.toggleMute();
+    },
+
+    /** The card does not show a refusal: the application may simply not answer. */
+    media(control: MediaControl): Promise<void> {
+      const sent =
+        control === "next"
+          ? player.mediaNext()
+          : control === "previous"
+            ? player.mediaPrevious()
+            : player.mediaPlayPause();
+      return sent.catch(logFailure("[capture]", `the media command ${control}`));
+    },
+
+    seek(seconds: number): Promise<void> {
+      return player
+        .mediaSeekTo(seconds)
+        .catch(logFailure("[capture]", "seeking the captured application"));
     },
   };
 }

@@ -9,6 +9,7 @@ import {
   registerGlobalShortcut,
   unregisterGlobalShortcut,
 } from "../../host/global-shortcut";
+import { sendMediaCommand } from "../../host/media";
 import { findTray, setTrayIcon, setTrayMenu } from "../../host/tray";
 import { logFailure } from "../../log/log-failure";
 import { getActivePresetId, presetShortlist, selectPreset } from "../../presets";
@@ -86,7 +87,7 @@ export function startDesktopShell(
         },
         (action) =>
           void runGlobalAction(action, player, (command) =>
-            invoke("media_command", { action: command, seekTime: null }),
+            sendMediaCommand(invoke, command),
           )?.catch(logFailure("[shortcuts]", `the global ${action}`)),
         GLOBAL_SHORTCUTS_UNAVAILABLE,
       ),

@@ -37,13 +37,14 @@ export function CaptureCard(props: { capture: CaptureController }) {
           Stop
         </button>
       </div>
-      <div class="capture-title">
-        <h2 class="station-title">System Audio</h2>
-        <p class="capture-target" title={captureTargetLine(state)}>
-          {captureTargetLine(state)}
-        </p>
-      </div>
-      <NowPlayingSlot capture={capture} />
+      <NowPlayingSlot capture={capture}>
+        <div class="capture-title">
+          <h2 class="station-title">System Audio</h2>
+          <p class="capture-target" title={captureTargetLine(state)}>
+            {captureTargetLine(state)}
+          </p>
+        </div>
+      </NowPlayingSlot>
       <VolumeRow
         volume={state.volume}
         isMuted={state.isMuted}
