@@ -7,6 +7,7 @@ import {
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Readable } from "node:stream";
+import { wav16 } from "./audio-file";
 
 /**
  * The private sound server of scripts/test-env (PulseAudio, or PipeWire through pipewire-pulse)
@@ -31,21 +32,8 @@ export function toneFile(
     data.writeInt16LE(s, i * 4);
     data.writeInt16LE(s, i * 4 + 2);
   }
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write("WAVEfmt ", 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(2, 22);
-  header.writeUInt32LE(RATE, 24);
-  header.writeUInt32LE(RATE * 4, 28);
-  header.writeUInt16LE(4, 32);
-  header.writeUInt16LE(16, 34);
-  header.write("data", 36);
-  header.writeUInt32LE(data.length, 40);
   const path = join(dir, `tone-${frequencies.join("-")}.wav`);
-  writeFileSync(path, Buffer.concat([header, data]));
+  writeFileSync(path, wav16(data, RATE, 2));
   return path;
 }
 

@@ -77,6 +77,21 @@ export class HostSession {
     );
   }
 
+  /** How long `run` may take before the driver gives up on it (the driver's default is 30 s). */
+  async setScriptTimeout(ms: number): Promise<void> {
+    await wire(this.url("/timeouts"), "POST", { script: ms });
+  }
+
+  /** Hands a local file to the file input matched by `css`, as the file chooser would. */
+  async chooseFile(css: string, path: string): Promise<void> {
+    const found = (await wire(this.url("/element"), "POST", {
+      using: "css selector",
+      value: css,
+    })) as Record<string, string>;
+    const element = Object.values(found)[0];
+    await wire(this.url(`/element/${element}/value`), "POST", { text: path });
+  }
+
   async currentUrl(): Promise<string> {
     return (await wire(this.url("/url"), "GET")) as string;
   }

@@ -22,7 +22,9 @@ DeploymentSettings load_deployment_settings() {
   s.dev_url = env_or("HUSHWAVE_DEV_URL", "");
   s.config_service_url = env_or("HUSHWAVE_CONFIG_URL", "");
   s.update_endpoint = env_or("HUSHWAVE_UPDATE_URL", "");
+  s.update_public_key = env_or("HUSHWAVE_UPDATE_PUBKEY", "");
   s.sample_server_url = env_or("HUSHWAVE_SAMPLE_URL", "");
+  s.media_adapter = env_or("HUSHWAVE_MEDIA_ADAPTER", "");
   return s;
 }
 

@@ -32,9 +32,10 @@ constexpr std::array notification{"batch"sv,
 constexpr std::array opener{"open_url"sv};
 constexpr std::array process{"exit"sv, "restart"sv};
 constexpr std::array tray{"get_by_id"sv, "set_icon"sv, "set_menu"sv};
+constexpr std::array updater{"check"sv, "download"sv, "download_and_install"sv, "install"sv};
 constexpr std::array window{"start_dragging"sv};
 
-const std::array<PermissionGroup, 9> kPermissions{{
+const std::array<PermissionGroup, 10> kPermissions{{
     {"app", app},
     {"autostart", autostart},
     {"global-shortcut", global_shortcut},
@@ -43,6 +44,7 @@ const std::array<PermissionGroup, 9> kPermissions{{
     {"opener", opener},
     {"process", process},
     {"tray", tray},
+    {"updater", updater},
     {"window", window},
 }};
 

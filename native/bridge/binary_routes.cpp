@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -36,7 +37,8 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-// The value of `key` in a query ("a=1&requestId=x"); empty when absent.
+}  // namespace
+
 std::string query_value(std::string_view query, std::string_view key) {
   while (!query.empty()) {
     auto amp = query.find('&');
@@ -50,6 +52,8 @@ std::string query_value(std::string_view query, std::string_view key) {
   return {};
 }
 
+namespace {
+
 std::string_view route_name(std::string_view path) {
   if (path.substr(0, BinaryRoutes::kPrefix.size()) != BinaryRoutes::kPrefix) return {};
   return path.substr(BinaryRoutes::kPrefix.size());
@@ -61,8 +65,20 @@ BinaryRoutes::BinaryRoutes(platform::EventLoop& loop, WorkerPool& pool, HostEven
     : loop_(loop), pool_(pool), events_(events) {}
 
 void BinaryRoutes::add_route(std::string name, RouteOptions options, RouteHandler handler) {
+  add_query_route(std::move(name), std::move(options),
+                  [handler = std::move(handler)](std::string_view, const Bytes& body, const Progress& progress) {
+                    return handler(body, progress);
+                  });
+}
+
+void BinaryRoutes::add_query_route(std::string name, RouteOptions options, QueryRouteHandler handler) {
   freeze_.require_open("host route", name);
-  routes_.insert_or_assign(std::move(name), Route{std::move(options), std::move(handler)});
+  routes_.insert_or_assign(std::move(name), Route{std::move(options), std::move(handler), {}});
+}
+
+void BinaryRoutes::add_async_route(std::string name, RouteOptions options, AsyncRouteHandler handler) {
+  freeze_.require_open("host route", name);
+  routes_.insert_or_assign(std::move(name), Route{std::move(options), {}, std::move(handler)});
 }
 
 const BinaryRoutes::Route* BinaryRoutes::find(std::string_view path) const {
@@ -87,18 +103,34 @@ void BinaryRoutes::serve(platform::PageRequest request, std::function<void(platf
   const std::string name(route_name(request.path));
   const Route* route = find(request.path);
   if (!route) return answer_later(std::move(respond), text_response(404, "Unknown host route: " + name));
-  if (request.method != "POST") {
-    return answer_later(std::move(respond),
-                        text_response(405, "Host route " + name + " only answers POST, not " + request.method));
+  if (request.method != route->options.method) {
+    return answer_later(std::move(respond), text_response(405, "Host route " + name + " only answers " +
+                                                                   route->options.method + ", not " + request.method));
   }
   if (request.body.size() > route->options.max_body_bytes) {
     return answer_later(std::move(respond),
                         text_response(413, "Host route " + name + " takes at most " +
                                                std::to_string(route->options.max_body_bytes) + " bytes"));
   }
+  if (route->async) {
+    auto once = std::make_shared<std::once_flag>();
+    RouteAnswer answer = [this, once, name, type = route->options.content_type,
+                          respond = std::make_shared<decltype(respond)>(std::move(respond))](Result<Bytes> result) {
+      std::call_once(*once, [&] {
+        answer_later(*respond, result ? platform::PageResponse{200, type, std::move(result).value()}
+                                      : text_response(400, result.error()));
+      });
+    };
+    try {
+      route->async(std::move(request.query), std::move(request.body), answer);
+    } catch (const std::exception& e) {
+      answer(Failure{"Host route " + name + " failed: " + e.what()});
+    }
+    return;
+  }
   std::string request_id = query_value(request.query, "requestId");
-  pool_.submit([this, route, name, request_id = std::move(request_id), body = std::move(request.body),
-                respond = std::move(respond)]() mutable {
+  pool_.submit([this, route, name, request_id = std::move(request_id), query = std::move(request.query),
+                body = std::move(request.body), respond = std::move(respond)]() mutable {
     Progress progress = [this, &name, &request_id](double fraction) {
       if (request_id.empty() || !std::isfinite(fraction)) return;
       Json payload{{"requestId", request_id}, {"route", name}, {"progress", std::clamp(fraction, 0.0, 1.0)}};
@@ -106,7 +138,7 @@ void BinaryRoutes::serve(platform::PageRequest request, std::function<void(platf
     };
     platform::PageResponse response;
     try {
-      auto result = route->handler(body, progress);
+      auto result = route->handler(query, body, progress);
       response = result ? platform::PageResponse{200, route->options.content_type, std::move(result).value()}
                         : text_response(400, result.error());
     } catch (const std::exception& e) {

@@ -24,11 +24,22 @@ using Progress = std::function<void(double fraction)>;
 // Turns the request body into the response body, on a worker thread. A Failure answers 400
 // with its text.
 using RouteHandler = std::function<Result<Bytes>(const Bytes& body, const Progress& progress)>;
+// The same, for a route whose request carries its parameters in the query ("rate=48000&job=x").
+using QueryRouteHandler =
+    std::function<Result<Bytes>(std::string_view query, const Bytes& body, const Progress& progress)>;
+// Answers a route once, from any thread.
+using RouteAnswer = std::function<void(Result<Bytes>)>;
+// Starts on the main loop and answers later, for a route that waits on the user rather than work.
+using AsyncRouteHandler = std::function<void(std::string query, Bytes body, RouteAnswer answer)>;
 
 struct RouteOptions {
   std::size_t max_body_bytes;
   std::string content_type = "application/octet-stream";
+  std::string method = "POST";
 };
+
+// The percent-decoded value of `key` in a query ("a=1&requestId=x"); empty when absent.
+std::string query_value(std::string_view query, std::string_view key);
 
 // Binary exchanges JSON would bloat: POST hushwave://app/_host/<name> with the data as the body.
 class BinaryRoutes {
@@ -39,6 +50,8 @@ class BinaryRoutes {
 
   // Before the first request only.
   void add_route(std::string name, RouteOptions options, RouteHandler handler);
+  void add_query_route(std::string name, RouteOptions options, QueryRouteHandler handler);
+  void add_async_route(std::string name, RouteOptions options, AsyncRouteHandler handler);
 
   // One past the body size the route accepts (0 for no route), so an oversized body shows.
   std::size_t body_read_limit(std::string_view path) const;
@@ -48,7 +61,8 @@ class BinaryRoutes {
  private:
   struct Route {
     RouteOptions options;
-    RouteHandler handler;
+    QueryRouteHandler handler;
+    AsyncRouteHandler async;  // set instead of `handler`
   };
   const Route* find(std::string_view path) const;
   void answer_later(std::function<void(platform::PageResponse)> respond, platform::PageResponse response);

@@ -1,11 +1,12 @@
 #include "output/push_route.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+
+#include "bridge/float32_le.h"
 
 namespace hushwave::output {
 
@@ -16,10 +17,7 @@ Result<std::vector<float>> samples_from_bytes(const bridge::Bytes& body) {
   constexpr float kMax = std::numeric_limits<float>::max();
   std::vector<float> samples(body.size() / sizeof(float));
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    const std::uint8_t* b = &body[i * sizeof(float)];
-    const auto bits =
-        std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
-    const float x = std::bit_cast<float>(bits);
+    const float x = bridge::float32_le(&body[i * sizeof(float)]);
     samples[i] = std::isnan(x) ? 0.0f : std::clamp(x, -kMax, kMax);
   }
   return samples;

@@ -10,16 +10,18 @@
 #include "platform/install_tree.h"
 #include "platform/line_input.h"
 #include "platform/main_window.h"
+#include "platform/media_player_export.h"
+#include "platform/media_session.h"
 #include "platform/notifications.h"
 #include "platform/process.h"
 #include "platform/stream_relay.h"
+#include "platform/tree_installer.h"
 #include "platform/tray.h"
 #include "platform/url_opener.h"
 
 namespace hushwave::platform {
 
 // Interfaces of subsystems still to come; each gets its header with its first backend.
-class MediaSession;
 class Encoders;
 
 // Every platform facility the host uses, built once per process by one factory
@@ -48,9 +50,17 @@ struct Services {
   std::shared_ptr<LineInput> standard_input;
   std::shared_ptr<UrlOpener> url_opener;
   InstallTree install_tree;
+  // Replaces the install tree with an update.
+  std::shared_ptr<TreeInstaller> tree_installer;
+
+  // The desktop's media session: its players, the programs a media adapter runs in, browser
+  // windows for page titles, and Hushwave's own player.
+  std::shared_ptr<MediaSession> media_session;
+  std::shared_ptr<ChildRunner> child_runner;
+  std::shared_ptr<DesktopWindows> desktop_windows;
+  std::shared_ptr<MediaPlayerExport> media_player;
 
   // Empty until their subsystems land.
-  std::shared_ptr<MediaSession> media_session;
   std::shared_ptr<Tray> tray;
   std::shared_ptr<GlobalShortcuts> shortcuts;
   std::shared_ptr<Autostart> autostart;

@@ -8,6 +8,7 @@ import { disableAutostart, enableAutostart, isAutostartEnabled } from "./host/au
 import { isPermissionGranted, sendNotification } from "./host/notification";
 import { player } from "./player";
 import { addCustomStation } from "./stations/custom-stations";
+import type { renderAndEncode } from "./upload/headless-cover";
 
 declare global {
   interface Window {
@@ -36,5 +37,8 @@ export function installAutomationHooks(): void {
     // The desktop shell's plug-ins, as the views call them.
     notifications: { isPermissionGranted, sendNotification },
     autostart: { isAutostartEnabled, enableAutostart, disableAutostart },
+    // The cover builder's render and encoding as an export runs them, for its benchmark.
+    renderCover: async (...args: Parameters<typeof renderAndEncode>) =>
+      (await import("./upload/headless-cover")).renderAndEncode(...args),
   };
 }

@@ -1,3 +1,11 @@
+import type { CoverJob, CoverResult } from "./upload/headless-cover";
+
+declare global {
+  interface Window {
+    __hushwaveCover?: { render(job: CoverJob): Promise<CoverResult> };
+  }
+}
+
 // Start-up order matters: modules define their storage items at load, so storage comes first.
 async function start(): Promise<void> {
   const shared = await import("./init-shared/desktop-shared");
@@ -11,6 +19,10 @@ async function start(): Promise<void> {
   const root = document.getElementById("app");
   if (!root) throw new Error('Page element "app" is missing.');
   mountApp(root, player);
+  // The headless `hushwave cover` command drives the window's own render through this entry.
+  window.__hushwaveCover = {
+    render: async (job) => (await import("./upload/headless-cover")).renderCoverFile(job),
+  };
   if (navigator.webdriver) (await import("./automation")).installAutomationHooks();
 }
 

@@ -1,6 +1,7 @@
 import { render } from "preact";
 import { refreshStationManifest } from "../catalog";
-import { invoke } from "../host";
+import { getHost, invoke } from "../host";
+import { setMediaPlayerState, startMediaPlayer } from "../host/media";
 import { hostUpdater } from "../host/updater";
 import { ambientController } from "../init-shared/ambient-instance";
 import {
@@ -19,10 +20,12 @@ import {
   writePomodoroSettings,
 } from "../pomodoro-controller";
 import { refreshPackManifest, refreshPresetManifest, restoreActivePreset } from "../presets";
+import { loadAllStations } from "../stations/resolve";
 import { createAmbientMix } from "./controllers/ambient";
 import { startDesktopShell } from "./controllers/desktop-shell";
 import { createFocus } from "./controllers/focus";
 import { createMainWindow } from "./controllers/main-window";
+import { startMediaPlayerBridge } from "./controllers/media-player-bridge";
 import { windowItems } from "./controllers/settings-items";
 import { createUpdates } from "./controllers/updates";
 import { trackFocusModality } from "./focus-modality";
@@ -34,6 +37,7 @@ import "./styles/app.css";
 import "./styles/capture.css";
 import "./styles/focus.css";
 import "./styles/ambient.css";
+import "./styles/upload.css";
 
 function installThemeSheet(): void {
   const style = document.createElement("style");
@@ -109,6 +113,13 @@ export function mountApp(root: HTMLElement, player: Player): void {
     .open()
     .then(() => startDesktopShell(player, win))
     .catch(logFailure("[app]", "opening the window"));
+  startMediaPlayerBridge({
+    player,
+    stations: loadAllStations,
+    playStation: (stationId) => dispatchMessage({ type: "PLAY_RADIO", stationId }),
+    start: (onAction) => startMediaPlayer(invoke, getHost().createChannel(onAction)),
+    publish: (state) => setMediaPlayerState(invoke, state),
+  });
   // Silent: a failure is only logged, and only a user-initiated check shows one.
   void updates.open().catch(logFailure("[updater]", "learning how updates come"));
   void focus.open().catch(logFailure("[pomodoro]", "opening the focus timer"));

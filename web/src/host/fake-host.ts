@@ -56,7 +56,8 @@ export class FakeHost implements Host {
       ? new Uint8Array(body.buffer, body.byteOffset, body.byteLength).slice()
       : new Uint8Array(body).slice();
     this.posts.push({ route, body: bytes });
-    const handler = this.routes.get(route);
+    // A route registered without a query answers whatever query a request carries.
+    const handler = this.routes.get(route) ?? this.routes.get(route.split("?")[0] ?? route);
     // The host's own text for a route it does not have.
     if (!handler) throw new Error(`Unknown host route: ${route}`);
     let answer: RouteAnswer;

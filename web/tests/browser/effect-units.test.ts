@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { wav16 } from "../../../e2e/harness/audio-file";
 import type { Signal, Step, UnitName } from "./audio-probe";
 import { type Harness, startHarness } from "./harness";
 
@@ -249,20 +250,7 @@ function testWav(): Buffer {
     data.writeInt16LE(Math.round(16000 * Math.sin((2 * Math.PI * 440 * i) / 48000)), i * 4);
     data.writeInt16LE(Math.round(16000 * Math.sin((2 * Math.PI * 660 * i) / 48000)), i * 4 + 2);
   }
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write("WAVEfmt ", 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(2, 22);
-  header.writeUInt32LE(48000, 24);
-  header.writeUInt32LE(48000 * 4, 28);
-  header.writeUInt16LE(4, 32);
-  header.writeUInt16LE(16, 34);
-  header.write("data", 36);
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
+  return wav16(data, 48000, 2);
 }
 
 describe("vinyl crackle sample path", () => {

@@ -2,11 +2,20 @@ import { MODES, type ModeId } from "../model/navigation";
 import { sleepCountdownText } from "../model/sleep";
 import { useApp } from "./context";
 import { dragRegionPress } from "./drag-region";
-import { CaptureIcon, GearIcon, LayersIcon, MoonIcon, RadioIcon, TimerIcon } from "./icons";
+import {
+  CaptureIcon,
+  GearIcon,
+  LayersIcon,
+  MoonIcon,
+  RadioIcon,
+  TimerIcon,
+  UploadIcon,
+} from "./icons";
 
 const MODE_ICONS: Partial<Record<ModeId, () => preact.JSX.Element>> = {
   radio: () => <RadioIcon size={14} />,
   "system-audio": () => <CaptureIcon size={14} />,
+  upload: () => <UploadIcon size={14} />,
   ambient: () => <LayersIcon size={14} />,
   pomodoro: () => <TimerIcon size={14} />,
 };

@@ -7,9 +7,16 @@ import { Header } from "./Header";
 import { SettingsOverlay } from "./overlays/SettingsOverlay";
 import { SleepOverlay } from "./overlays/SleepOverlay";
 import { RadioView } from "./radio/RadioView";
+import { UploadView } from "./upload/UploadView";
 
 /** The modes whose views exist in this build, in switcher order. */
-export const AVAILABLE_MODES: readonly ModeId[] = ["radio", "system-audio", "ambient", "pomodoro"];
+export const AVAILABLE_MODES: readonly ModeId[] = [
+  "radio",
+  "system-audio",
+  "upload",
+  "ambient",
+  "pomodoro",
+];
 
 export function MainWindow() {
   const { window: win } = useApp();
@@ -22,6 +29,7 @@ export function MainWindow() {
   else if (overlayView === "ambient") content = <AmbientOverlay />;
   else if (mode === "radio") content = <RadioView />;
   else if (mode === "system-audio") content = <CaptureView />;
+  else if (mode === "upload") content = <UploadView />;
   return (
     <div class="main-window">
       <Header modes={AVAILABLE_MODES} />

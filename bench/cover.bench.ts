@@ -1,0 +1,67 @@
+// The cover builder's export inside the real host's WebKitGTK: the "lofi-cover" chain and the
+// host's MP3 encoding of a 3-minute stereo 44.1 kHz file in both styles, against a plain gain
+// rendered offline in the same page. Prints figures; asserts nothing about time.
+import { afterAll, beforeAll, it } from "vitest";
+import { Driver, type HostSession } from "../e2e/harness/webdriver";
+
+const SECONDS = 180;
+const RATE = 44_100;
+
+let driver: Driver;
+let host: HostSession;
+
+beforeAll(async () => {
+  driver = await Driver.start();
+  host = await driver.launch([]);
+  // A three-minute export takes longer than the driver's default allows a script.
+  await host.setScriptTimeout(300_000);
+});
+afterAll(async () => {
+  await host?.close();
+  await driver?.stop();
+});
+
+// Runs in the page: a chord with a little noise, then the timed step ("baseline" or a style).
+const RUN = `
+  const [seconds, rate, step] = args;
+  const source = new AudioBuffer({ numberOfChannels: 2, length: seconds * rate, sampleRate: rate });
+  for (let c = 0; c < 2; c++) {
+    const data = source.getChannelData(c);
+    for (let i = 0; i < data.length; i++) {
+      const t = i / rate;
+      data[i] = 0.2 * Math.sin(2 * Math.PI * 220 * t) + 0.15 * Math.sin(2 * Math.PI * 277.2 * t + c)
+        + 0.1 * Math.sin(2 * Math.PI * 329.6 * t) + 0.02 * (Math.random() * 2 - 1);
+    }
+  }
+  const started = performance.now();
+  if (step === "baseline") {
+    const context = new OfflineAudioContext(2, source.length, rate);
+    const player = new AudioBufferSourceNode(context, { buffer: source });
+    player.connect(new GainNode(context, { gain: 0.9 })).connect(context.destination);
+    player.start();
+    await context.startRendering();
+  } else {
+    const { body } = await window.__hushwave.renderCover(source, "lofi-cover", step, "mp3");
+    if (body.length < 1000) throw new Error("no MP3 came back");
+  }
+  return { ms: performance.now() - started };
+`;
+
+it("prints the cover export's speed in WebKitGTK", async () => {
+  const time = async (step: string) =>
+    (await host.run<{ ms: number }>(RUN, SECONDS, RATE, step)).ms;
+  const baseline = await time("baseline");
+  const classic = await time("classic");
+  const stretch = await time("time-stretch");
+  const speed = (ms: number) => ((SECONDS * 1000) / ms).toFixed(1);
+  console.log(
+    [
+      `WebKitGTK cover export of ${SECONDS} s stereo at 44.1 kHz, "lofi-cover", render + MP3:`,
+      `  baseline (plain gain render): ${baseline.toFixed(0)} ms = ${speed(baseline)}x real time`,
+      `  Classic:                      ${classic.toFixed(0)} ms = ${speed(classic)}x real time (target >= 40x)`,
+      `  Time-stretch:                 ${stretch.toFixed(0)} ms = ${speed(stretch)}x real time (target >= 40x)`,
+      `  Classic / baseline cost:      ${(classic / baseline).toFixed(1)}x`,
+      `  Time-stretch / baseline cost: ${(stretch / baseline).toFixed(1)}x`,
+    ].join("\n"),
+  );
+});

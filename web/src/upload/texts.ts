@@ -1,0 +1,48 @@
+export const TEXT = {
+  dropZone: "Drop audio file here",
+  dropHint: "MP3, WAV, FLAC, OGG, AAC, M4A (max 100MB)",
+  chooseFile: "Choose File",
+  decoding: "Decoding audio...",
+  decodeFailed: "Unable to decode audio file",
+  restoreDraftFailed: "Unable to restore upload draft",
+  restoreFileFailed: "Unable to restore audio file",
+  removeFile: "Remove file",
+  playOriginal: "Play original",
+  pauseOriginal: "Pause original",
+  quickFx: "Quick FX",
+  cover: "Lo-Fi Cover",
+  style: "Style",
+  classic: "Classic",
+  classicHint: "Pitched down",
+  classicTitle: "Tape-style slowdown — pitch drops with tempo",
+  timeStretch: "Time-stretch",
+  timeStretchHint: "Pitch preserved",
+  timeStretchTitle: "WSOLA time-stretch — tempo drops, pitch preserved",
+  noEffects: "No effects active. Switch to Effects to shape the preview.",
+  quickAccess: "Quick Access",
+  quickPresets: "Quick presets",
+  buildingCover: "Building lo-fi cover...",
+  rendering: "Rendering...",
+  coverFailed: "Failed to build the lo-fi cover. Try again.",
+  effectsFailed: "Failed to render effects preview.",
+  updating: "Updating preview...",
+  reRender: "Re-render",
+  previewCover: "Preview Lo-Fi Cover",
+  previewEffects: "Preview with Effects",
+  playPreview: "Play preview",
+  pausePreview: "Pause preview",
+  ready: "Ready",
+  pressPlayCover: "Press play to build cover",
+  enableEffects: "Enable effects to preview",
+  pressPlay: "Press play to preview",
+  exportMp3: "Export MP3",
+  exportWav: "Export WAV",
+  applyingEffects: "Applying effects",
+  encoding: "Encoding",
+} as const;
+
+/** "%s %s%": the phase's name and the per cent. */
+export function progressText(phase: "effects" | "encoding", progress: number): string {
+  const name = phase === "effects" ? TEXT.applyingEffects : TEXT.encoding;
+  return `${name} ${Math.round(Math.min(1, Math.max(0, progress)) * 100)}%`;
+}
