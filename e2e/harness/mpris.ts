@@ -1,8 +1,9 @@
-import { type ChildProcess, execFile, spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { type ChildProcess, execFile } from "node:child_process";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
+import { jsonLines, startBusService, stopBusService } from "./bus-service";
 import { HOST_BINARY } from "./webdriver";
 
 /** The test MPRIS player, built beside the host. */
@@ -45,9 +46,6 @@ export class TestMprisPlayer {
   }
 
   static async start(name: string, track: TrackOptions, timeoutMs = 10_000) {
-    if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
-      throw new Error("no session bus: run the suite under scripts/test-env");
-    }
     const file = join(mkdtempSync(join(tmpdir(), "hushwave-mpris-")), "calls.jsonl");
     const options: [string, string | number | undefined][] = [
       ["--title", track.title],
@@ -61,38 +59,17 @@ export class TestMprisPlayer {
     ];
     const args = ["--name", name, "--calls", file];
     for (const [flag, value] of options) if (value !== undefined) args.push(flag, String(value));
-    const child = spawn(TEST_MPRIS_PLAYER, args, { stdio: ["ignore", "pipe", "inherit"] });
-    await new Promise<void>((ready, fail) => {
-      let output = "";
-      const timer = setTimeout(() => {
-        child.kill();
-        fail(new Error("the test MPRIS player did not get its name on the bus"));
-      }, timeoutMs);
-      child.stdout?.on("data", (chunk: Buffer) => {
-        output += chunk.toString();
-        if (output.includes("ready\n")) {
-          clearTimeout(timer);
-          ready();
-        }
-      });
-      child.once("error", (error) => {
-        clearTimeout(timer);
-        fail(error);
-      });
-      child.once("exit", (code) => {
-        clearTimeout(timer);
-        fail(new Error(`the test MPRIS player exited with ${code}`));
-      });
-    });
+    const child = await startBusService(
+      TEST_MPRIS_PLAYER,
+      args,
+      "the test MPRIS player",
+      timeoutMs,
+    );
     return new TestMprisPlayer(child, file, name);
   }
 
   calls(): MprisCall[] {
-    if (!existsSync(this.file)) return [];
-    return readFileSync(this.file, "utf8")
-      .split("\n")
-      .filter((line) => line.length > 0)
-      .map((line) => JSON.parse(line) as MprisCall);
+    return jsonLines<MprisCall>(this.file);
   }
 
   /** The calls of one method so far, once at least `count` of them came. */
@@ -110,11 +87,8 @@ export class TestMprisPlayer {
     }
   }
 
-  async stop(): Promise<void> {
-    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
-    const exited = new Promise((r) => this.child.once("exit", r));
-    this.child.kill("SIGTERM");
-    await exited;
+  stop(): Promise<void> {
+    return stopBusService(this.child);
   }
 }
 

@@ -1,7 +1,8 @@
-import { type ChildProcess, spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import type { ChildProcess } from "node:child_process";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
+import { jsonLines, startBusService, stopBusService } from "./bus-service";
 import { HOST_BINARY } from "./webdriver";
 
 /** One Notify call as the test server recorded it. */
@@ -34,43 +35,19 @@ export class NotificationServer {
   ) {}
 
   static async start(timeoutMs = 10_000): Promise<NotificationServer> {
-    if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
-      throw new Error("no session bus: run the suite under scripts/test-env");
-    }
     const file = join(mkdtempSync(join(tmpdir(), "hushwave-notifications-")), "received.jsonl");
-    const child = spawn(NOTIFICATION_SERVER, [file], { stdio: ["ignore", "pipe", "inherit"] });
-    await new Promise<void>((ready, fail) => {
-      let output = "";
-      const timer = setTimeout(() => {
-        child.kill();
-        fail(new Error("the test notification server did not get its name on the bus"));
-      }, timeoutMs);
-      child.stdout?.on("data", (chunk: Buffer) => {
-        output += chunk.toString();
-        if (output.includes("ready\n")) {
-          clearTimeout(timer);
-          ready();
-        }
-      });
-      child.once("error", (error) => {
-        clearTimeout(timer);
-        fail(error);
-      });
-      child.once("exit", (code) => {
-        clearTimeout(timer);
-        fail(new Error(`the test notification server exited with ${code}`));
-      });
-    });
+    const child = await startBusService(
+      NOTIFICATION_SERVER,
+      [file],
+      "the test notification server",
+      timeoutMs,
+    );
     return new NotificationServer(child, file);
   }
 
   /** Every notification received so far, in order. */
   received(): ReceivedNotification[] {
-    if (!existsSync(this.file)) return [];
-    return readFileSync(this.file, "utf8")
-      .split("\n")
-      .filter((line) => line.length > 0)
-      .map((line) => JSON.parse(line) as ReceivedNotification);
+    return jsonLines<ReceivedNotification>(this.file);
   }
 
   /** The first received notification that `accept` takes, once it has come. */
@@ -92,10 +69,7 @@ export class NotificationServer {
   }
 
   /** Gives the name up and ends the server. */
-  async stop(): Promise<void> {
-    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
-    const exited = new Promise((r) => this.child.once("exit", r));
-    this.child.kill("SIGTERM");
-    await exited;
+  stop(): Promise<void> {
+    return stopBusService(this.child);
   }
 }

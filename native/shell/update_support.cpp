@@ -4,10 +4,11 @@ namespace hushwave::shell {
 
 std::string_view update_mode(const std::string& update_endpoint, const std::string& public_key,
                              const platform::InstallTree& tree) {
-  // A distribution's package is updated by its package manager whatever this build was told.
-  if (!tree.writable) return "package-manager";
-  // Without a key nothing downloaded could be trusted.
+  // Without a key nothing downloaded could be trusted. A build with updates off says so first,
+  // whatever its tree: a source build is not a distribution's package.
   if (update_endpoint.empty() || public_key.empty()) return "off";
+  // A distribution's package is updated by its package manager.
+  if (!tree.writable) return "package-manager";
   return "self";
 }
 

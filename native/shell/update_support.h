@@ -8,8 +8,8 @@
 
 namespace hushwave::shell {
 
-// How this installation gets its updates: "package-manager" when the user cannot replace the
-// installed program, else "off" without an update endpoint or public key, else "self".
+// How this installation gets its updates: "off" without an update endpoint or public key, else
+// "package-manager" when the user cannot replace the installed program, else "self".
 std::string_view update_mode(const std::string& update_endpoint, const std::string& public_key,
                              const platform::InstallTree& tree);
 

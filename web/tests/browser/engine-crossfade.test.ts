@@ -76,7 +76,8 @@ describe("two stations through one chain", () => {
           await new Promise((r) => setTimeout(r, 10));
         }
       };
-      const before = await until(([x = 0]) => x > 0.3, 3000);
+      // The first blocks may catch the element still starting: wait for the station's own level.
+      const before = await until(([x = 0]) => x > 0.45, 3000);
       const scheduled = engine.crossfadeElements(a, b, 1500);
       // Equal power: the sum of the two powers stays that of one station all through.
       const overlap = await until(([x = 0, y = 0]) => x > 0.15 && y > 0.15, 1500);
@@ -86,7 +87,7 @@ describe("two stations through one chain", () => {
     });
     expect(r.attached).toBe(true);
     expect(r.scheduled).toBe(true);
-    expect(r.before[0]).toBeGreaterThan(0.3);
+    expect(r.before[0]).toBeGreaterThan(0.45);
     expect(r.before[1]).toBeLessThan(0.01);
     const [x = 0, y = 0] = r.overlap;
     expect(Math.min(x, y)).toBeGreaterThan(0.15);
