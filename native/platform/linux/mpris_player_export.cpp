@@ -46,8 +46,10 @@ class MprisPlayerExport final : public MediaPlayerExport {
     }
     bus_ = std::move(bus);
     objects_ = std::move(objects);
-    owner_id_ = g_bus_own_name_on_connection(bus_.get(), kBusName, G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, on_name_lost,
-                                             nullptr, nullptr);
+    // The newest Hushwave answers the desktop: one that is still closing gives the name up.
+    const auto flags =
+        static_cast<GBusNameOwnerFlags>(G_BUS_NAME_OWNER_FLAGS_ALLOW_REPLACEMENT | G_BUS_NAME_OWNER_FLAGS_REPLACE);
+    owner_id_ = g_bus_own_name_on_connection(bus_.get(), kBusName, flags, nullptr, on_name_lost, nullptr, nullptr);
     return Status::success();
   }
 
