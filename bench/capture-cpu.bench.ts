@@ -15,7 +15,14 @@ import {
   SPEAKERS,
   tapSink,
 } from "./harness/capture-host";
-import { CpuSnapshot, type CpuUse, descendantRunning, processTree } from "./harness/process-cpu";
+import {
+  CpuSnapshot,
+  type CpuUse,
+  descendantRunning,
+  percent,
+  processTree,
+  treeUse,
+} from "./harness/process-cpu";
 
 const SECONDS = 60;
 const STAGE_SECONDS = 10;
@@ -38,16 +45,6 @@ afterAll(async () => {
 });
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-/** The process tree under `root` while `during` runs; a second of start-up is left out. */
-async function treeUse(root: number, seconds: number, during?: Promise<unknown>): Promise<CpuUse> {
-  await sleep(1000);
-  const before = CpuSnapshot.of(processTree(root));
-  await sleep(seconds * 1000);
-  const use = CpuSnapshot.of(processTree(root)).since(before);
-  await during;
-  return use;
-}
 
 /** A plain copy of the tap's stream with the host's block sizes: 10 ms in, 20 ms out. */
 function plainCopy(tap: string): ChildProcess[] {
@@ -113,7 +110,6 @@ const PLAIN_CONTEXT = `
   await context.close();
   return context.sampleRate;`;
 
-const percent = (use: CpuUse) => `${use.percent.toFixed(2)} %`.padStart(8);
 const byProcess = (use: CpuUse) =>
   use.byName
     .filter(([, p]) => p >= 0.05)

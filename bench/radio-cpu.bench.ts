@@ -8,11 +8,12 @@ import { LoopbackRadio } from "../e2e/harness/loopback-radio";
 import { Driver, HOST_BINARY, type HostSession } from "../e2e/harness/webdriver";
 import { type Harness, startHarness } from "../web/tests/browser/harness";
 import {
-  CpuSnapshot,
   type CpuUse,
   descendantRunning,
+  percent,
   processTree,
   residentMiB,
+  treeUse,
 } from "./harness/process-cpu";
 import { SET_EFFECTS, START_RADIO, STOP_RADIO, UNIT_KEYS } from "./harness/radio-stages";
 
@@ -49,14 +50,6 @@ afterAll(async () => {
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-async function treeUse(root: number, seconds: number): Promise<CpuUse> {
-  await sleep(1000);
-  const before = CpuSnapshot.of(processTree(root));
-  await sleep(seconds * 1000);
-  return CpuSnapshot.of(processTree(root)).since(before);
-}
-
-const percent = (use: CpuUse) => `${use.percent.toFixed(2)} %`.padStart(8);
 const top = (use: CpuUse) =>
   use.byName
     .filter(([, p]) => p >= 0.1)

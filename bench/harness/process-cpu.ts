@@ -124,3 +124,22 @@ export function residentMiB(processes: { pid: number }[]): number {
   }
   return (pages * PAGE_KB) / 1024;
 }
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** The process tree under `root` while `during` runs; a second of start-up is left out. */
+export async function treeUse(
+  root: number,
+  seconds: number,
+  during?: Promise<unknown>,
+): Promise<CpuUse> {
+  await sleep(1000);
+  const before = CpuSnapshot.of(processTree(root));
+  await sleep(seconds * 1000);
+  const use = CpuSnapshot.of(processTree(root)).since(before);
+  await during;
+  return use;
+}
+
+/** A use as "12.34 %", right-aligned for a column. */
+export const percent = (use: CpuUse) => `${use.percent.toFixed(2)} %`.padStart(8);
