@@ -231,6 +231,16 @@ TEST_P(NativeOutputOnSink, PushedSamplesArriveExactlyOnItsMonitor) {
                   "--rate=" + std::to_string(rate), "--raw", "--latency-msec=10"},
                  false, true);
   std::string recorded = recorder.read_bytes(4 * 1024, 5s);  // running before anything is pushed
+  // Read all along: a recorder held up by a full pipe loses what the server could not keep for
+  // it (pipewire-pulse drops a quantum), which would look like a fault of the output.
+  const std::size_t wanted = recorded.size() + static_cast<std::size_t>(rate) * (floats ? 8 : 4) * 2;
+  std::jthread drain([&] {
+    while (recorded.size() < wanted) {
+      auto chunk = recorder.read_bytes(16 * 1024, 4s);
+      if (chunk.empty()) break;
+      recorded += chunk;
+    }
+  });
   // Every block in one write: a reply's round trip between blocks could let the device run dry
   // in the middle of the pattern on a loaded machine.
   std::string pushes;
@@ -250,7 +260,7 @@ TEST_P(NativeOutputOnSink, PushedSamplesArriveExactlyOnItsMonitor) {
   EXPECT_GT(status["underruns"], 0) << "silence was played before and after the pattern";
   EXPECT_TRUE(host.call("stop_native_output_playback")["ok"]);
   EXPECT_EQ(host.finish(), 0);
-  recorded += recorder.read_bytes(static_cast<std::size_t>(rate) * (floats ? 8 : 4) * 3 / 2, 4s);
+  drain.join();
 
   // In 16-bit steps; a float between two steps is none of the pattern's values.
   std::vector<std::int32_t> heard;
