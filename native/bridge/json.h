@@ -3,5 +3,6 @@
 #include <nlohmann/json.hpp>
 
 namespace hushwave {
-using Json = nlohmann::json;
+// Ordered: replies keep their keys in the order they were built, as callers document them.
+using Json = nlohmann::ordered_json;
 }

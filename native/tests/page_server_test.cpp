@@ -120,7 +120,7 @@ TEST(PageServer, EventsWaitForTheLoadedPageAndPauseDuringAReload) {
   s.server.set_page_loaded(true);
   s.loop.run_until_idle();
   const std::string a =
-      R"(window.__hushwaveEvent&&window.__hushwaveEvent("route-progress",{"progress":1,"requestId":"a","route":"echo"}))";
+      R"(window.__hushwaveEvent&&window.__hushwaveEvent("route-progress",{"requestId":"a","route":"echo","progress":1}))";
   EXPECT_EQ(s.page.scripts, (std::vector<std::string>{a}));
 
   s.server.set_page_loaded(false);
