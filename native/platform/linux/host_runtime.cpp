@@ -1,11 +1,13 @@
 #include "platform/linux/host_runtime.h"
 
+#include <gdk/gdkwayland.h>
 #include <gtk/gtk.h>
 
 #include <iostream>
 
 #include "platform/linux/glib_event_loop.h"
 #include "platform/linux/gtk_main_window.h"
+#include "platform/linux/portal_global_shortcuts.h"
 #include "platform/linux/sni_tray.h"
 #include "platform/linux/tray_icon_art.h"
 #include "platform/linux/web_view.h"
@@ -19,7 +21,13 @@ bool open_display(int* argc, char*** argv) { return gtk_init_check(argc, argv); 
 
 std::shared_ptr<Tray> make_tray() { return linux_gio::make_status_notifier_tray(paint_default_tray_icon()); }
 
-std::shared_ptr<GlobalShortcuts> make_global_shortcuts() { return make_x11_global_shortcuts(); }
+std::shared_ptr<GlobalShortcuts> make_global_shortcuts() {
+  // A Wayland client cannot grab keys; the desktop's portal binds them for it, where it has one.
+  if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_WAYLAND_DISPLAY(display)) {
+    return linux_gio::make_portal_global_shortcuts();
+  }
+  return make_x11_global_shortcuts();
+}
 
 int run_gui_host(const WindowSettings& window_settings, const GuiOptions& options, EventLoop& loop, PageService& page,
                  Services& services) {

@@ -162,26 +162,50 @@ class UpdaterTest : public ::testing::Test {
     int status = -1;
   };
 
-  // Feeds the commands to `hushwave invoke` started from `tree`, and collects what it prints.
-  Run run_host(const fs::path& tree, const std::string& name, const std::vector<std::string>& commands) {
-    Child host({"env", "HUSHWAVE_UPDATE_URL=" + url("localhost", name + "/latest.json"),
-                "HUSHWAVE_UPDATE_PUBKEY=" + base64(public_key_), "HUSHWAVE_TEST_CA_FILE=" + (work_ / "ca.pem").string(),
-                "UPDATER_TEST_RELAUNCHED=" + (work_ / (name + ".relaunched")).string(), (tree / "hushwave").string(),
-                "invoke"},
-               true, true);
-    for (const auto& command : commands) host.write(command + "\n");
-    host.close_input();
-    Run run;
+  // `hushwave invoke` started from `tree`, reading commands from its standard input.
+  std::unique_ptr<Child> start_host(const fs::path& tree, const std::string& name) {
+    return std::make_unique<Child>(
+        std::vector<std::string>{"env", "HUSHWAVE_UPDATE_URL=" + url("localhost", name + "/latest.json"),
+                                 "HUSHWAVE_UPDATE_PUBKEY=" + base64(public_key_),
+                                 "HUSHWAVE_TEST_CA_FILE=" + (work_ / "ca.pem").string(),
+                                 "UPDATER_TEST_RELAUNCHED=" + (work_ / (name + ".relaunched")).string(),
+                                 (tree / "hushwave").string(), "invoke"},
+        true, true);
+  }
+
+  // Reads what the host prints up to and with the next reply (all of it without `one_reply`).
+  static void collect(Child& host, Run& run, bool one_reply) {
     while (auto line = host.read_line(kLineWait)) {
       auto json = Json::parse(*line, nullptr, false);
       if (json.is_object() && json.contains("cmd")) {
         run.replies.push_back(json);
+        if (one_reply) return;
       } else {
         run.events.push_back(json);
       }
     }
-    run.status = host.wait();
+  }
+
+  // Feeds the commands to `hushwave invoke` started from `tree`, and collects what it prints.
+  Run run_host(const fs::path& tree, const std::string& name, const std::vector<std::string>& commands) {
+    auto host = start_host(tree, name);
+    for (const auto& command : commands) host->write(command + "\n");
+    host->close_input();
+    Run run;
+    collect(*host, run, false);
+    run.status = host->wait();
     return run;
+  }
+
+  // Started, then chunks adding up to the archive's size, then Finished.
+  static void expect_download_progress(const std::vector<Json>& events) {
+    auto size = fs::file_size(work_ / "www/release.tar.gz");
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front(), (Json{{"event", "Started"}, {"data", {{"contentLength", size}}}}));
+    EXPECT_EQ(events.back(), (Json{{"event", "Finished"}}));
+    std::size_t received = 0;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) received += events[i]["data"]["chunkLength"].get<std::size_t>();
+    EXPECT_EQ(received, size);
   }
 
   static inline fs::path work_;
@@ -193,6 +217,8 @@ class UpdaterTest : public ::testing::Test {
 const std::string kCheck = R"({"cmd": "plugin:updater|check", "args": {}})";
 const std::string kInstall = R"({"cmd": "plugin:updater|download_and_install", "args": {"onEvent": "$channel"}})";
 const std::string kRestart = R"({"cmd": "plugin:process|restart", "args": {}})";
+const std::string kDownload = R"({"cmd": "plugin:updater|download", "args": {"onEvent": "$channel"}})";
+const std::string kInstallDownloaded = R"({"cmd": "plugin:updater|install", "args": {}})";
 
 TEST_F(UpdaterTest, ValidUpdateInstallsWithProgressAndRelaunchesTheNewProgram) {
   auto tree = make_tree("valid");
@@ -203,14 +229,7 @@ TEST_F(UpdaterTest, ValidUpdateInstallsWithProgressAndRelaunchesTheNewProgram) {
   EXPECT_EQ(run.replies[0]["value"]["version"], "9.0.0") << run.replies[0];
   EXPECT_EQ(run.replies[0]["value"]["body"], "Quieter crackle");
   ASSERT_EQ(run.replies[1]["ok"], true) << run.replies[1];
-  auto size = fs::file_size(work_ / "www/release.tar.gz");
-  ASSERT_GE(run.events.size(), 3u);
-  EXPECT_EQ(run.events.front(), (Json{{"event", "Started"}, {"data", {{"contentLength", size}}}}));
-  EXPECT_EQ(run.events.back(), (Json{{"event", "Finished"}}));
-  std::size_t received = 0;
-  for (std::size_t i = 1; i + 1 < run.events.size(); ++i)
-    received += run.events[i]["data"]["chunkLength"].get<std::size_t>();
-  EXPECT_EQ(received, size);
+  expect_download_progress(run.events);
 
   // The tree is now the release's, whole; the old one and the staging folder are gone.
   EXPECT_EQ(tree_digest(tree), tree_digest(work_ / "release-tree"));
@@ -258,6 +277,56 @@ TEST_F(UpdaterTest, RefusedUpdatesLeaveTheTreeAsItWas) {
     EXPECT_EQ(tree_digest(tree), before);
     EXPECT_TRUE(siblings(tree).empty());
     EXPECT_FALSE(fs::exists(work_ / c.name / "escape.txt"));
+  }
+}
+
+TEST_F(UpdaterTest, DownloadLeavesTheTreeAloneAndALaterInstallSwapsAndRelaunches) {
+  auto tree = make_tree("download-then-install");
+  const auto before = tree_digest(tree);
+  publish("download-then-install", "9.0.0", url("localhost", "release.tar.gz"), "release.sig");
+  auto host = start_host(tree, "download-then-install");
+  Run run;
+
+  host->write(kDownload + "\n");
+  collect(*host, run, true);
+  ASSERT_EQ(run.replies.size(), 1u);
+  ASSERT_EQ(run.replies[0]["ok"], true) << run.replies[0];
+  expect_download_progress(run.events);
+  EXPECT_EQ(tree_digest(tree), before);
+  EXPECT_TRUE(siblings(tree).empty());
+
+  host->write(kInstallDownloaded + "\n" + kRestart + "\n");
+  host->close_input();
+  collect(*host, run, false);
+  ASSERT_EQ(run.replies.size(), 3u) << run.replies.back();
+  ASSERT_EQ(run.replies[1]["ok"], true) << run.replies[1];
+  EXPECT_EQ(tree_digest(tree), tree_digest(work_ / "release-tree"));
+  EXPECT_TRUE(siblings(tree).empty());
+  EXPECT_EQ(host->wait(), 0);
+  EXPECT_EQ(read_file(work_ / "download-then-install.relaunched"), "invoke\n");
+}
+
+TEST_F(UpdaterTest, InstallWithoutADownloadedUpdateIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> commands;
+  };
+  const Case cases[] = {
+      {"nothing-downloaded", {kInstallDownloaded}},
+      {"download-refused", {kDownload, kInstallDownloaded}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = make_tree(c.name);
+    auto before = tree_digest(tree);
+    // Signed with another key: the download of the second case is refused.
+    publish(c.name, "9.0.0", url("localhost", "release.tar.gz"), "other.sig");
+    auto run = run_host(tree, c.name, c.commands);
+    ASSERT_EQ(run.replies.size(), c.commands.size());
+    EXPECT_EQ(run.replies.back()["ok"], false);
+    EXPECT_EQ(run.replies.back().value("error", std::string()), "No update has been downloaded to install");
+    EXPECT_EQ(tree_digest(tree), before);
+    EXPECT_TRUE(siblings(tree).empty());
   }
 }
 
