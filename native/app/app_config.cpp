@@ -24,6 +24,7 @@ DeploymentSettings load_deployment_settings() {
   s.update_endpoint = env_or("HUSHWAVE_UPDATE_URL", "");
   s.update_public_key = env_or("HUSHWAVE_UPDATE_PUBKEY", "");
   s.sample_server_url = env_or("HUSHWAVE_SAMPLE_URL", "");
+  s.model_checkpoint_url = env_or("HUSHWAVE_MODEL_URL", "");
   s.media_adapter = env_or("HUSHWAVE_MEDIA_ADAPTER", "");
   return s;
 }

@@ -33,12 +33,13 @@ const AppConfig& app_config();
 // Deployment settings: compiled defaults, overridden by the environment so tests can point them
 // at loopback servers. An empty address disables the feature that uses it.
 struct DeploymentSettings {
-  std::string dev_url;             // HUSHWAVE_DEV_URL: serve the front end from a dev server
-  std::string config_service_url;  // HUSHWAVE_CONFIG_URL
-  std::string update_endpoint;     // HUSHWAVE_UPDATE_URL
-  std::string update_public_key;   // HUSHWAVE_UPDATE_PUBKEY: Base64 of the minisign public-key file
-  std::string sample_server_url;   // HUSHWAVE_SAMPLE_URL
-  std::string media_adapter;       // HUSHWAVE_MEDIA_ADAPTER: a program speaking the media adapter contract
+  std::string dev_url;               // HUSHWAVE_DEV_URL: serve the front end from a dev server
+  std::string config_service_url;    // HUSHWAVE_CONFIG_URL
+  std::string update_endpoint;       // HUSHWAVE_UPDATE_URL
+  std::string update_public_key;     // HUSHWAVE_UPDATE_PUBKEY: Base64 of the minisign public-key file
+  std::string sample_server_url;     // HUSHWAVE_SAMPLE_URL
+  std::string model_checkpoint_url;  // HUSHWAVE_MODEL_URL: where the music models' checkpoints are served
+  std::string media_adapter;         // HUSHWAVE_MEDIA_ADAPTER: a program speaking the media adapter contract
 };
 
 DeploymentSettings load_deployment_settings();

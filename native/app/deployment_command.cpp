@@ -6,7 +6,8 @@ void register_deployment_command(bridge::Dispatcher& dispatcher, DeploymentSetti
   dispatcher.add_command("get_deployment_settings", [settings = std::move(settings)](const bridge::Args&) {
     return bridge::Reply::success(Json{{"configServiceUrl", settings.config_service_url},
                                        {"sampleServerUrl", settings.sample_server_url},
-                                       {"updateEndpoint", settings.update_endpoint}});
+                                       {"updateEndpoint", settings.update_endpoint},
+                                       {"modelCheckpointUrl", settings.model_checkpoint_url}});
   });
 }
 

@@ -5,7 +5,7 @@
 
 namespace hushwave::app {
 
-// get_deployment_settings → {configServiceUrl, sampleServerUrl, updateEndpoint}; "" means off.
+// get_deployment_settings → {configServiceUrl, sampleServerUrl, updateEndpoint, modelCheckpointUrl}; "" means off.
 void register_deployment_command(bridge::Dispatcher& dispatcher, DeploymentSettings settings);
 
 }  // namespace hushwave::app

@@ -7,6 +7,7 @@ export interface DeploymentSettings {
   configServiceUrl: string;
   sampleServerUrl: string;
   updateEndpoint: string;
+  modelCheckpointUrl: string;
 }
 
 /** Asks the host where its services are and routes manifest fetches through it. */

@@ -1,3 +1,5 @@
+import { setGeneratorSampleService } from "../generator/facade/sample-service";
+import { setModelCheckpointBase } from "../generator/models/model-settings";
 import { invoke } from "../host";
 import { installDeploymentSettings } from "../host/deployment";
 import { createStorage, initStorage, isStorageInitialized, MemoryStore } from "../storage";
@@ -10,4 +12,6 @@ export async function initDesktopShared(): Promise<void> {
   initStorage(createStorage(store));
   const settings = await installDeploymentSettings(invoke);
   setAmbientSampleServer(settings?.sampleServerUrl ?? "");
+  setGeneratorSampleService(settings?.sampleServerUrl ?? "");
+  setModelCheckpointBase(settings?.modelCheckpointUrl ?? "");
 }

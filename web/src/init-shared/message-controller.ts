@@ -2,6 +2,7 @@ import type { EffectSettings } from "../constants/effect-settings";
 import type { PlayerState } from "../player/player-state";
 import { ambientController } from "./ambient-instance";
 import { registerFocusAndAmbienceMessages } from "./focus-and-ambience-messages";
+import { type GenFacade, registerGenMessages } from "./gen-messages";
 import type {
   Broadcast,
   BroadcastListener,
@@ -24,6 +25,9 @@ export interface MessagingPlayer {
   setEffects(settings: EffectSettings): void;
   getFrequencyBands(count?: number): number[];
   startSystemCapture?: (...args: never[]) => Promise<unknown>;
+  stopSystemCapture?: () => Promise<void>;
+  connectGenStream?: (stream: MediaStream) => Promise<void>;
+  disconnectGenStream?: () => void;
 }
 
 interface RuntimeObject {
@@ -120,6 +124,8 @@ export function stateUpdate(state: PlayerState): StateUpdate {
 
 export interface MessagingOptions {
   feedPeriodMs?: number;
+  /** How the generator is made at the first PLAY_GEN; tests pass a fake. */
+  createGenerator?: () => Promise<GenFacade>;
 }
 
 /** Builds the request handler over a player; exported so tests can drive it with a fake. */
@@ -199,6 +205,9 @@ export function initDesktopMessaging(
   }
   handler = createMessageHandler(player, options);
   registerFocusAndAmbienceMessages(registerMessageType, ambientController);
+  setGeneratorStopper(
+    registerGenMessages(registerMessageType, player, options.createGenerator).stopGenerator,
+  );
 }
 
 /** Test hook: back to the state before `initDesktopMessaging`. */

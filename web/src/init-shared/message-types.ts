@@ -1,4 +1,5 @@
 import type { EffectSettings } from "../constants/effect-settings";
+import type { GeneratorMessage } from "../generator/messages";
 import type { PlayerStatus } from "../player/player-state";
 
 /** The request messages of the radio, volume, effects and visualizer paths. */
@@ -15,7 +16,7 @@ export type RadioMessage =
   | { type: "STOP_VISUALIZER" };
 
 /** Any message: the known ones above, or a type that a later module registers (or none handles). */
-export type Message = RadioMessage | { type: string; [field: string]: unknown };
+export type Message = RadioMessage | GeneratorMessage | { type: string; [field: string]: unknown };
 
 export interface StateUpdate {
   type: "STATE_UPDATE";

@@ -5,6 +5,7 @@ import { dragRegionPress } from "./drag-region";
 import {
   CaptureIcon,
   GearIcon,
+  GenIcon,
   LayersIcon,
   MoonIcon,
   RadioIcon,
@@ -15,6 +16,7 @@ import {
 const MODE_ICONS: Partial<Record<ModeId, () => preact.JSX.Element>> = {
   radio: () => <RadioIcon size={14} />,
   "system-audio": () => <CaptureIcon size={14} />,
+  gen: () => <GenIcon size={14} />,
   upload: () => <UploadIcon size={14} />,
   ambient: () => <LayersIcon size={14} />,
   pomodoro: () => <TimerIcon size={14} />,

@@ -3,6 +3,7 @@ import { AmbientOverlay } from "./ambient/AmbientOverlay";
 import { CaptureView } from "./capture/CaptureView";
 import { useApp } from "./context";
 import { FocusOverlay } from "./focus/FocusOverlay";
+import { GenMode } from "./gen/GenMode";
 import { Header } from "./Header";
 import { SettingsOverlay } from "./overlays/SettingsOverlay";
 import { SleepOverlay } from "./overlays/SleepOverlay";
@@ -13,6 +14,7 @@ import { UploadView } from "./upload/UploadView";
 export const AVAILABLE_MODES: readonly ModeId[] = [
   "radio",
   "system-audio",
+  "gen",
   "upload",
   "ambient",
   "pomodoro",
@@ -29,6 +31,7 @@ export function MainWindow() {
   else if (overlayView === "ambient") content = <AmbientOverlay />;
   else if (mode === "radio") content = <RadioView />;
   else if (mode === "system-audio") content = <CaptureView />;
+  else if (mode === "gen") content = <GenMode />;
   else if (mode === "upload") content = <UploadView />;
   return (
     <div class="main-window">

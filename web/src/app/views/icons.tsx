@@ -283,6 +283,14 @@ export const BirdIcon = (p: IconProps) => (
     <path d="M9 18l-1.5 3M12.5 17.5 12 21" />
   </Svg>
 );
+/** The Gen mode: two notes, the music it writes. */
+export const GenIcon = (p: IconProps) => (
+  <Svg {...p}>
+    <path d="M9 17.5V6.5l9-2.5v11" />
+    <circle cx="6.5" cy="17.5" r="2.5" />
+    <circle cx="15.5" cy="15" r="2.5" />
+  </Svg>
+);
 export const UploadIcon = (p: IconProps) => (
   <Svg {...p}>
     <path d="M12 15V4M7.5 8.5 12 4l4.5 4.5M4 15v3.5A1.5 1.5 0 0 0 5.5 20h13a1.5 1.5 0 0 0 1.5-1.5V15" />
