@@ -25,6 +25,7 @@ import { createAmbientMix } from "./controllers/ambient";
 import { startDesktopShell } from "./controllers/desktop-shell";
 import { createFocus } from "./controllers/focus";
 import { createMainWindow } from "./controllers/main-window";
+import { desktopGenerator } from "./controllers/gen-presence";
 import { startMediaPlayerBridge } from "./controllers/media-player-bridge";
 import { windowItems } from "./controllers/settings-items";
 import { createUpdates } from "./controllers/updates";
@@ -115,6 +116,7 @@ export function mountApp(root: HTMLElement, player: Player): void {
     .catch(logFailure("[app]", "opening the window"));
   startMediaPlayerBridge({
     player,
+    generator: desktopGenerator,
     stations: loadAllStations,
     playStation: (stationId) => dispatchMessage({ type: "PLAY_RADIO", stationId }),
     start: (onAction) => startMediaPlayer(invoke, getHost().createChannel(onAction)),

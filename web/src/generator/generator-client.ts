@@ -10,6 +10,8 @@ export interface GeneratorClient {
   /** Resolves when the controller has started the music; rejects with its error. */
   play(genre: GenreId, seed: number, bpm: number, options: ResolvedOptions): Promise<void>;
   stop(): void;
+  /** The music was stopped by someone else (radio, a capture): only the picture changes. */
+  markStopped(): void;
   regenerate(seed: number, options: ResolvedOptions): Promise<void>;
   remix(options: ResolvedOptions): Promise<void>;
   setStreamMode(enabled: boolean): void;
@@ -62,6 +64,9 @@ export function createGeneratorClient(send: SendMessage): GeneratorClient {
     stop() {
       update({ playing: false });
       sendLogged({ type: "STOP_GEN" });
+    },
+    markStopped() {
+      if (state.playing) update({ playing: false });
     },
     async regenerate(seed, options) {
       update({ seed });

@@ -42,6 +42,14 @@ async function loadFacade(): Promise<GenFacade> {
   );
 }
 
+const stoppedElsewhere = new Set<() => void>();
+
+/** Radio or a capture stopped generated music: views that show it learn it here. */
+export function onGeneratorStoppedElsewhere(listener: () => void): () => void {
+  stoppedElsewhere.add(listener);
+  return () => stoppedElsewhere.delete(listener);
+}
+
 type Register = (type: string, handle: (message: Message) => Promise<unknown> | unknown) => void;
 type Of<T extends GeneratorMessage["type"]> = Extract<GeneratorMessage, { type: T }>;
 
@@ -79,6 +87,7 @@ export function registerGenMessages(
       facade.stop();
       facade.connectOutput(null);
       player.disconnectGenStream?.();
+      for (const listener of [...stoppedElsewhere]) listener();
     }
     destination = null;
   };

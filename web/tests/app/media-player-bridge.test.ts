@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
+  type MediaPlayerBridgeGenerator,
   type MediaPlayerBridgePlayer,
   mediaPlayerState,
   startMediaPlayerBridge,
@@ -153,12 +154,34 @@ function fakePlayer(initial: Partial<PlayerState> = {}) {
   return { store, player, calls };
 }
 
-async function bridge(initial: Partial<PlayerState> = {}) {
+/** Generated music that plays until stopped; each call is logged beside the player's. */
+function fakeGenerator(calls: string[]) {
+  let playing = true;
+  let changed = () => {};
+  const generator: MediaPlayerBridgeGenerator = {
+    nowPlaying: () => (playing ? { title: "Tokyo Rain", artist: "Chillhop" } : null),
+    subscribe: (listener) => {
+      changed = listener;
+      return () => {};
+    },
+    stop: () => {
+      calls.push("gen stop");
+      playing = false;
+      changed();
+    },
+    next: async () => void calls.push("gen next"),
+    previous: async () => void calls.push("gen previous"),
+  };
+  return generator;
+}
+
+async function bridge(initial: Partial<PlayerState> = {}, withGenerator = false) {
   const made = fakePlayer(initial);
   let act: (action: MediaPlayerAction) => void = () => {};
   const published: MediaPlayerState[] = [];
   const dispose = startMediaPlayerBridge({
     player: made.player,
+    generator: withGenerator ? fakeGenerator(made.calls) : undefined,
     stations: async () => ({ catalog: [A, B, C], custom: [MINE] }),
     playStation: async (id) => {
       made.calls.push(`play ${id}`);
@@ -231,6 +254,33 @@ describe("the media player bridge", () => {
     const { calls, send, dispose } = await bridge(initial);
     await send(action);
     await vi.waitFor(() => expect(calls).toEqual(expected));
+    dispose();
+  });
+
+  it.each<[MediaPlayerAction["action"], string[]]>([
+    ["playPause", ["gen stop"]],
+    ["pause", ["gen stop"]],
+    ["stop", ["gen stop"]],
+    ["next", ["gen next"]],
+    ["previous", ["gen previous"]],
+    ["play", []],
+  ])("generated music: %s", async (action, expected) => {
+    const { calls, send, dispose } = await bridge({ currentStationId: "a" }, true);
+    await send(action);
+    await vi.waitFor(() => expect(calls).toEqual(expected));
+    dispose();
+  });
+
+  it("shows generated music while it plays, and the station again once it stopped", async () => {
+    const { published, send, dispose } = await bridge({ currentStationId: "a" }, true);
+    expect(published.at(-1)).toMatchObject({
+      title: "Tokyo Rain",
+      artist: "Chillhop",
+      playbackStatus: "Playing",
+      canPause: true,
+    });
+    await send("stop");
+    expect(published.at(-1)).toMatchObject({ title: "A", playbackStatus: "Stopped" });
     dispose();
   });
 

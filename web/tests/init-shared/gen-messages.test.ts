@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { defaultEffectSettings, type EffectSettings } from "../../src/constants/effect-settings";
 import { initialGeneratorState } from "../../src/generator/facade-state";
-import type { GenFacade } from "../../src/init-shared/gen-messages";
+import { type GenFacade, onGeneratorStoppedElsewhere } from "../../src/init-shared/gen-messages";
 import {
   dispatchMessage,
   initDesktopMessaging,
@@ -143,11 +143,14 @@ describe("generator messages", () => {
       const t = setUp();
       await dispatchMessage(play);
       t.log.length = 0;
+      const unwatch = onGeneratorStoppedElsewhere(() => void t.log.push(["views told"]));
       await act(t.player);
+      unwatch();
       expect(t.log).toEqual([
         ["gen.stop"],
         ["gen.connectOutput", null],
         ["player.disconnectGenStream"],
+        ["views told"],
         [next, ...(next === "player.playStation" ? ["lush"] : [])],
       ]);
       // The destination is forgotten: a later regenerate has nothing to reconnect.

@@ -22,8 +22,19 @@ export interface MediaPlayerBridgePlayer {
   mediaPrevious(): Promise<void>;
 }
 
+/** Generated music as the desktop sees it: it plays or it does not (there is no pause). */
+export interface MediaPlayerBridgeGenerator {
+  /** What plays, while generated music plays; else null. */
+  nowPlaying(): { title: string; artist: string } | null;
+  subscribe(listener: () => void): () => void;
+  stop(): void;
+  next(): Promise<void>;
+  previous(): Promise<void>;
+}
+
 export interface MediaPlayerBridgeDeps {
   player: MediaPlayerBridgePlayer;
+  generator?: MediaPlayerBridgeGenerator;
   /** The station list in its shown order, custom stations after the catalog's. */
   stations(): Promise<{ catalog: Station[]; custom: Station[] }>;
   /** Starts a station the way the radio view does (the generator gives way). */
@@ -43,6 +54,7 @@ export function mediaPlayerState(
   state: PlayerState,
   station: Station | null,
   stationCount: number,
+  generated: { title: string; artist: string } | null = null,
 ): MediaPlayerState {
   const volume = state.volume;
   if (state.systemCaptureActive) {
@@ -56,6 +68,18 @@ export function mediaPlayerState(
       canGoNext: true,
       canGoPrevious: true,
       canPlay: true,
+      canPause: true,
+    };
+  }
+  if (generated) {
+    return {
+      playbackStatus: "Playing",
+      ...generated,
+      artUrl: null,
+      volume,
+      canGoNext: true,
+      canGoPrevious: true,
+      canPlay: false,
       canPause: true,
     };
   }
@@ -94,7 +118,8 @@ export function startMediaPlayerBridge(deps: MediaPlayerBridgeDeps): () => void 
 
   function publish(state: PlayerState): void {
     const station = stations.find((s) => s.id === state.currentStationId) ?? null;
-    const next = mediaPlayerState(state, station, catalog.length);
+    const generated = state.systemCaptureActive ? null : (deps.generator?.nowPlaying() ?? null);
+    const next = mediaPlayerState(state, station, catalog.length, generated);
     const text = JSON.stringify(next);
     // Nothing to show on the desktop before the player is exported there.
     if (!started || disposed || text === sent) return;
@@ -174,6 +199,25 @@ export function startMediaPlayerBridge(deps: MediaPlayerBridgeDeps): () => void 
     }
   }
 
+  // Pause and stop both end generated music: it cannot be resumed where it was.
+  function generated(action: MediaPlayerAction): Promise<unknown> | undefined {
+    const generator = deps.generator;
+    if (!generator) return undefined;
+    switch (action.action) {
+      case "playPause":
+      case "pause":
+      case "stop":
+        generator.stop();
+        return undefined;
+      case "next":
+        return generator.next();
+      case "previous":
+        return generator.previous();
+      default:
+        return undefined;
+    }
+  }
+
   function onAction(action: MediaPlayerAction): void {
     if (disposed) return;
     let done: Promise<unknown> | undefined;
@@ -181,7 +225,10 @@ export function startMediaPlayerBridge(deps: MediaPlayerBridgeDeps): () => void 
       if (action.action === "setVolume") {
         if (typeof action.volume === "number") player.setVolume(action.volume);
       } else {
-        done = player.getState().systemCaptureActive ? capture(action) : radio(action);
+        const state = player.getState();
+        if (state.systemCaptureActive) done = capture(action);
+        else if (deps.generator?.nowPlaying()) done = generated(action);
+        else done = radio(action);
       }
     } catch (error) {
       logFailure("[media]", `the desktop's ${action.action}`)(error);
@@ -190,6 +237,7 @@ export function startMediaPlayerBridge(deps: MediaPlayerBridgeDeps): () => void 
   }
 
   const unsubscribe = player.subscribe(onState);
+  const unsubscribeGenerator = deps.generator?.subscribe(() => publish(player.getState()));
   void deps
     .start(onAction)
     .then(async () => {
@@ -202,5 +250,6 @@ export function startMediaPlayerBridge(deps: MediaPlayerBridgeDeps): () => void 
   return () => {
     disposed = true;
     unsubscribe();
+    unsubscribeGenerator?.();
   };
 }
