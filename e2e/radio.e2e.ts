@@ -4,6 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { LoopbackRadio } from "./harness/loopback-radio";
+import { highBandLevelWhen } from "./harness/player-bands";
 import { click, clickStartingWith, fill, screenshot, seeText, slide } from "./harness/ui";
 import { Driver, type HostSession } from "./harness/webdriver";
 
@@ -16,38 +17,6 @@ const playerState = (host: HostSession) =>
     effectSettings: { lowPass: { enabled: boolean; intensity: number } };
     sleepTimer: { durationMinutes: number | null; sourceMode: string } | null;
   }>("return window.__hushwave.player.getState();");
-
-/**
- * The mean level of the bands above 6 kHz. WebKit's analyser smooths once per read, so the
- * level is read repeatedly and only the last reads count.
- */
-const highBandLevel = (host: HostSession) =>
-  host.run<number>(`
-    let sum = 0, n = 0;
-    for (let i = 0; i < 60; i++) {
-      const bands = window.__hushwave.player.getFrequencyBands(16);
-      if (i >= 50) for (const b of bands.slice(4, 11)) { sum += b; n++; }
-      await new Promise((r) => setTimeout(r, 25));
-    }
-    return sum / n;
-  `);
-
-/**
- * Measures the high-band level until `accept` holds or the time is up, and returns the last
- * level. The analyser keeps its last spectrum while no audio reaches it, so right after a resume
- * a single read can show the sound from before the pause; only the settled reads of a whole
- * measurement tell that the stream sounds again.
- */
-async function highBandLevelWhen(
-  host: HostSession,
-  accept: (level: number) => boolean,
-  timeoutMs = 15_000,
-): Promise<number> {
-  const deadline = Date.now() + timeoutMs;
-  let level = await highBandLevel(host);
-  while (!accept(level) && Date.now() < deadline) level = await highBandLevel(host);
-  return level;
-}
 
 describe("the main window in radio mode", () => {
   let driver: Driver;

@@ -32,13 +32,18 @@ export interface GenFacade {
 
 /** The facade and its models are loaded with the first PLAY_GEN, never at start-up. */
 async function loadFacade(): Promise<GenFacade> {
-  const [{ createGeneratorFacade }, { MusicModels }] = await Promise.all([
+  const [{ createGeneratorFacade }, { MusicModels }, { ENGINE_SAMPLE_RATE }] = await Promise.all([
     import("../generator/facade"),
     import("../generator/models"),
+    import("../engine/audio-engine"),
   ]);
   return createGeneratorFacade(
     { externalEffects: true },
-    { models: new MusicModels().forEngine(), sampleBase: generatorSampleBase() },
+    {
+      models: new MusicModels().forEngine(),
+      sampleBase: generatorSampleBase(),
+      sampleRate: ENGINE_SAMPLE_RATE,
+    },
   );
 }
 

@@ -156,6 +156,18 @@ describe("the Gen view's controller", () => {
     expect(sent.at(-1)).toEqual({ type: "STOP_GEN" });
   });
 
+  it("a save pressed while Next is on its way keeps the seed Next lands on", async () => {
+    await saveGenState(defaultGenState(42));
+    const { gen } = harness(undefined, [0.5]);
+    await gen.open();
+    await gen.play();
+    const moving = gen.next();
+    const saved = await gen.save();
+    await moving;
+    expect(saved.seed).toBe(50000);
+    expect((await listSavedSeeds()).map((s) => s.name)).toEqual(["Tokyo Rain 50000"]);
+  });
+
   it("keeps effect edits to itself while silent and sends them while playing", async () => {
     const { gen, types } = harness();
     await gen.open();

@@ -123,18 +123,25 @@ export function createGenController(deps: GenDeps) {
     client.setEffectSettings(s.effectSettings, s.effectsPowerOn);
   }
 
+  /** The action on its way, so that a save takes the seed it lands on, not the one before. */
+  let inFlight: Promise<void> = Promise.resolve();
+
   /** Runs a user action: its failure becomes the view's error line, and one start at a time. */
   async function act(action: () => Promise<void>): Promise<void> {
     if (pending.value) return;
     error.value = null;
     pending.value = true;
-    try {
-      await action();
-    } catch (failure) {
-      error.value = userText(failure);
-    } finally {
-      pending.value = false;
-    }
+    const run = (async () => {
+      try {
+        await action();
+      } catch (failure) {
+        error.value = userText(failure);
+      } finally {
+        pending.value = false;
+      }
+    })();
+    inFlight = run;
+    await run;
   }
 
   async function startSeed(s: GenState, seed: number): Promise<void> {
@@ -262,6 +269,7 @@ export function createGenController(deps: GenDeps) {
     },
 
     async save(): Promise<SavedSeed> {
+      await inFlight;
       return saveSeed(current(), client.getState().instrumentInfo);
     },
 

@@ -1,6 +1,7 @@
 import type { InstrumentInfo } from "../instruments";
 import type { DrumHit, NoteEvent, Pattern } from "../pattern-types";
 import type { MixerLevels, SoundParams } from "../sound-params";
+import type { Tone } from "./tone";
 
 export type { InstrumentInfo } from "../instruments";
 export type { MixerLevels, SoundParams } from "../sound-params";
@@ -24,6 +25,13 @@ export interface EngineOptions {
   /** Sample library base; "/samples/" (the local library) when empty or absent. */
   sampleBase?: string;
   models?: EngineModels;
+  /**
+   * The live context's rate. WebKitGTK's media-stream source is silent when the stream comes
+   * from a context at another rate, so the generator runs at the player's.
+   */
+  sampleRate?: number;
+  /** Renders into this context instead of a live one of its own; its render() gives the audio. */
+  context?: InstanceType<typeof Tone.OfflineContext>;
 }
 
 /** The generator engine: makes a Pattern audible in its own audio context. */

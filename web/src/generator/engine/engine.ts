@@ -62,7 +62,7 @@ function rampGain(gain: Gain, value: number, seconds: number): void {
 }
 
 class ToneGeneratorEngine implements GeneratorEngine {
-  private readonly raw: AudioContext;
+  private readonly raw: BaseAudioContext;
   private readonly tone: InstanceType<typeof Tone.Context>;
   private readonly chain: MasterChain;
   private readonly loader: SampleLoader;
@@ -99,9 +99,14 @@ class ToneGeneratorEngine implements GeneratorEngine {
 
   constructor(options: EngineOptions) {
     // A native context, so the player can take a media-stream node made on it.
-    const raw = new AudioContext({ latencyHint: "playback" });
+    this.tone =
+      options.context ??
+      new Tone.Context({
+        context: new AudioContext({ latencyHint: "playback", sampleRate: options.sampleRate }),
+        latencyHint: "playback",
+      });
+    const raw = this.tone.rawContext as BaseAudioContext;
     this.raw = raw;
-    this.tone = new Tone.Context({ context: raw, latencyHint: "playback" });
     // Tone builds every node on its global context: this engine's own.
     setContext(this.tone);
     const base = options.sampleBase?.trim() || sampleBase;
@@ -128,7 +133,7 @@ class ToneGeneratorEngine implements GeneratorEngine {
   async start(pattern: Pattern): Promise<void> {
     const run = ++this.run;
     if (!this.started) {
-      await this.raw.resume();
+      await this.tone.resume();
       this.started = true;
     }
     if (!this.ready) {
@@ -165,7 +170,7 @@ class ToneGeneratorEngine implements GeneratorEngine {
     this.haltTransport();
     if (!this.started) {
       // Regenerating a stopped engine starts it: the context must run then.
-      await this.raw.resume();
+      await this.tone.resume();
       this.started = true;
     }
     await this.prepareAll(pattern, run);
@@ -292,7 +297,8 @@ class ToneGeneratorEngine implements GeneratorEngine {
   }
 
   getAudioContext(): AudioContext {
-    return this.raw;
+    // Only an engine made without an offline context is ever asked for its live context.
+    return this.raw as AudioContext;
   }
 
   connectOutput(node?: AudioNode | null): void {

@@ -25,6 +25,8 @@ export interface FacadeDependencies {
     Pick<GeneratorEngineModule, "createGeneratorEngine" | "setSampleBase">
   >;
   models?: EngineModels;
+  /** The engine's context rate: the player's, whose chain takes the generator's stream. */
+  sampleRate?: number;
   /** Unseeded draws of the progression; Math.random by default. */
   random?: Random;
 }
@@ -49,6 +51,8 @@ export class GeneratorFacade {
   private readonly progression: SimpleProgression;
   private readonly listeners = new Set<Listener>();
   private output: AudioNode | null = null;
+  /** Where the music waits, connected to nothing, until the player takes its stream. */
+  private parked: GainNode | null = null;
   private pendingLevels: Partial<MixerLevels> = {};
 
   constructor(
@@ -127,7 +131,24 @@ export class GeneratorFacade {
 
   connectOutput(node?: AudioNode | null): void {
     this.output = node ?? null;
-    this.engine?.connectOutput(this.output);
+    if (this.engine) this.routeOutput(this.engine);
+  }
+
+  /**
+   * With the effects outside, music must never reach the speakers past the player's chain (the
+   * moment between a start and the player taking the stream): unconnected, it goes nowhere.
+   */
+  private routeOutput(engine: GeneratorEngine): void {
+    if (this.output || !this.options.externalEffects) {
+      engine.connectOutput(this.output);
+      return;
+    }
+    try {
+      this.parked ??= engine.getAudioContext().createGain();
+      engine.connectOutput(this.parked);
+    } catch {
+      engine.connectOutput(null);
+    }
   }
 
   getState(): GeneratorState {
@@ -235,9 +256,10 @@ export class GeneratorFacade {
           const engine = module.createGeneratorEngine({
             sampleBase: this.deps.sampleBase,
             models: this.deps.models,
+            sampleRate: this.deps.sampleRate,
           });
           this.engine = engine;
-          engine.connectOutput(this.output);
+          this.routeOutput(engine);
           if (Object.keys(this.pendingLevels).length > 0) engine.setMixerLevels(this.pendingLevels);
           this.pendingLevels = {};
           return engine;

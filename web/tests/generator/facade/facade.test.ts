@@ -35,6 +35,17 @@ describe("the generator facade", () => {
     expect(facade.getAudioContext()).not.toBeNull();
   });
 
+  it("keeps the music off the speakers until the player's stream takes it", async () => {
+    const { facade, calls } = setup();
+    const outputs = () => calls.filter((c) => c.op === "connectOutput").map((c) => c.args[0]);
+    await facade.play("chillhop", 1, 75);
+    const destination = { kind: "stream destination" } as unknown as AudioNode;
+    facade.connectOutput(destination);
+    facade.connectOutput(null);
+    const parked = { kind: "unconnected gain" };
+    expect(outputs()).toEqual([parked, destination, parked]);
+  });
+
   it("hands the engine its sample base and models when it makes it", async () => {
     const fake = fakeEngine();
     const made: unknown[] = [];

@@ -17,7 +17,10 @@ export function fakeEngine(fail: { start?: boolean; regenerate?: boolean } = {})
   let levels: MixerLevels = { ...DEFAULT_MIXER_LEVELS };
   const patterns: Pattern[] = [];
   const record = (op: string, ...args: unknown[]) => calls.push({ op, args });
-  const context = { state: "running" } as unknown as AudioContext;
+  const context = {
+    state: "running",
+    createGain: () => ({ kind: "unconnected gain" }),
+  } as unknown as AudioContext;
   const engine: GeneratorEngine = {
     async start(pattern) {
       record("start", pattern);
