@@ -9,7 +9,13 @@ import { LoopbackRadio } from "../e2e/harness/loopback-radio";
 import { click } from "../e2e/harness/ui";
 import { Driver, HOST_BINARY, type HostSession } from "../e2e/harness/webdriver";
 import { FirstSound } from "./harness/first-sound";
-import { type CpuUse, descendantRunning, percent, treeUse } from "./harness/process-cpu";
+import {
+  type CpuUse,
+  descendantRunning,
+  percent,
+  topProcesses,
+  treeUse,
+} from "./harness/process-cpu";
 import { SET_EFFECTS, START_RADIO, STOP_RADIO } from "./harness/radio-stages";
 
 const STAGE_SECONDS = 20;
@@ -54,13 +60,6 @@ async function playUntilHeard(): Promise<number> {
   return (await listener.heardAfter(pressed)) - pressed;
 }
 
-const top = (use: CpuUse) =>
-  use.byName
-    .filter(([, p]) => p >= 0.1)
-    .slice(0, 4)
-    .map(([name, p]) => `${name} ${p.toFixed(1)}`)
-    .join(", ");
-
 const mean = (uses: CpuUse[]) => uses.reduce((sum, use) => sum + use.percent, 0) / uses.length;
 
 it("prints the generator's first sound on a cold start, and its CPU against radio playback", async () => {
@@ -96,8 +95,8 @@ it("prints the generator's first sound on a cold start, and its CPU against radi
       `  first sound after Play, cold start: ${coldMs.toFixed(0)} ms (target < ${FIRST_SOUND_TARGET_MS} ms)` +
         `${warmMs.length > 0 ? `; pressed again: ${warmMs.map((ms) => ms.toFixed(0)).join(", ")} ms` : ""}`,
       `  % of one core over all its processes, ${STAGE_SECONDS} s stages alternating:`,
-      `    generator, simple, chain off: ${each(gen)}  ${top(gen.at(-1) as CpuUse)}`,
-      `    radio, effects off:           ${each(radioUse)}  ${top(radioUse.at(-1) as CpuUse)}`,
+      `    generator, simple, chain off: ${each(gen)}  ${topProcesses(gen.at(-1) as CpuUse)}`,
+      `    radio, effects off:           ${each(radioUse)}  ${topProcesses(radioUse.at(-1) as CpuUse)}`,
       `    generator / radio: ${ratio.toFixed(2)}x (target < ${CPU_TARGET_RATIO}x)`,
     ].join("\n"),
   );

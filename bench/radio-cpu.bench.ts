@@ -13,6 +13,7 @@ import {
   percent,
   processTree,
   residentMiB,
+  topProcesses,
   treeUse,
 } from "./harness/process-cpu";
 import { SET_EFFECTS, START_RADIO, STOP_RADIO, UNIT_KEYS } from "./harness/radio-stages";
@@ -50,13 +51,6 @@ afterAll(async () => {
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-const top = (use: CpuUse) =>
-  use.byName
-    .filter(([, p]) => p >= 0.1)
-    .slice(0, 4)
-    .map(([name, p]) => `${name} ${p.toFixed(1)}`)
-    .join(", ");
-
 interface Stages {
   floor: CpuUse;
   off: CpuUse;
@@ -91,10 +85,10 @@ function report(browser: string, s: Stages): string[] {
   const ratio = (use: CpuUse) => `${(use.percent / s.floor.percent).toFixed(2)}x the floor`;
   return [
     `${browser}, ${STAGE_SECONDS} s each, % of one core over all its processes:`,
-    `  floor (<audio> → MediaElementSource → destination): ${percent(s.floor)}  ${top(s.floor)}`,
-    `  radio, effects off:  ${percent(s.off)}  ${ratio(s.off)} (target <= 1.5x)  ${top(s.off)}`,
-    `  radio, classic-lofi: ${percent(s.classic)}  ${ratio(s.classic)} (target <= 3x)  ${top(s.classic)}`,
-    `  all twelve on:       ${percent(s.all)}  ${ratio(s.all)}  ${top(s.all)}`,
+    `  floor (<audio> → MediaElementSource → destination): ${percent(s.floor)}  ${topProcesses(s.floor)}`,
+    `  radio, effects off:  ${percent(s.off)}  ${ratio(s.off)} (target <= 1.5x)  ${topProcesses(s.off)}`,
+    `  radio, classic-lofi: ${percent(s.classic)}  ${ratio(s.classic)} (target <= 3x)  ${topProcesses(s.classic)}`,
+    `  all twelve on:       ${percent(s.all)}  ${ratio(s.all)}  ${topProcesses(s.all)}`,
   ];
 }
 

@@ -75,6 +75,14 @@ export interface CpuUse {
   byName: [string, number][];
 }
 
+/** The busiest processes of a use, for a printed line. */
+export const topProcesses = (use: CpuUse, count = 4): string =>
+  use.byName
+    .filter(([, p]) => p >= 0.1)
+    .slice(0, count)
+    .map(([name, p]) => `${name} ${p.toFixed(1)}`)
+    .join(", ");
+
 /** Ticks of a set of processes now; `use` turns two snapshots into percent of one core. */
 export class CpuSnapshot {
   private constructor(

@@ -4,6 +4,7 @@ import { normalize } from "../../src/constants/effect-settings";
 import { defaultGenState, saveGenState } from "../../src/generator/gen-state";
 import type { GeneratorMessage } from "../../src/generator/messages";
 import { listSavedSeeds, saveSeed } from "../../src/generator/saved-seeds";
+import { TOKYO_42 } from "../generator/tokyo-rain-42";
 import { useMemoryStorage } from "../storage/memory-storage";
 
 const storage = useMemoryStorage();
@@ -20,18 +21,6 @@ function harness(fail?: { type: string; error: unknown }, draws: number[] = []) 
   });
   return { gen, sent, types: () => sent.map((m) => m.type) };
 }
-
-// Tokyo Rain's choices for seed 42 (checked against an independent implementation elsewhere).
-const TOKYO_42 = {
-  keyToneOffset: 0,
-  bassToneOffset: 0,
-  drumKitOffset: 2,
-  chordIndex: 12,
-  melodyIndex: 6,
-  drumGrooveIndex: 0,
-  bassPatternIndex: 3,
-  templateAmbientIds: ["rain-1", "rain-3", "street"],
-};
 
 describe("the Gen view's controller", () => {
   it("plays the stored seed with the template's tempo and choices, then applies mixer and effects", async () => {

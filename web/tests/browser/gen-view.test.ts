@@ -1,5 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { TOKYO_42 } from "../generator/tokyo-rain-42";
 import type { GenFixture } from "./gen-page";
 import { type Harness, startHarness } from "./harness";
 
@@ -108,16 +109,7 @@ describe("Gen mode", () => {
       genre: "chillhop",
       seed: 42,
       bpm: 75,
-      options: {
-        keyToneOffset: 0,
-        bassToneOffset: 0,
-        drumKitOffset: 2,
-        chordIndex: 12,
-        melodyIndex: 6,
-        drumGrooveIndex: 0,
-        bassPatternIndex: 3,
-        templateAmbientIds: ["rain-1", "rain-3", "street"],
-      },
+      options: TOKYO_42,
     });
     expect(rest.map((m) => m.type)).toEqual(["SET_GEN_MIXER", "SET_GEN_EFFECTS"]);
     await button("Stop").click();

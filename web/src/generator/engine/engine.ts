@@ -143,14 +143,20 @@ class ToneGeneratorEngine implements GeneratorEngine {
       this.startNoise();
       this.applyEffects();
     }
+    if (!(await this.launch(pattern, run))) return;
+    this.loadModels();
+    this.tryUpgrades(pattern);
+  }
+
+  /** Sequences, tempo and vinyl, then the transport; false when a later call overtook this one. */
+  private async launch(pattern: Pattern, run: number): Promise<boolean> {
     this.buildSequences(pattern);
     this.setTempo(pattern);
     await this.vinylLoad;
-    if (run !== this.run) return;
+    if (run !== this.run) return false;
     this.startVinyl();
     this.transport.start(`+${START_DELAY}`);
-    this.loadModels();
-    this.tryUpgrades(pattern);
+    return true;
   }
 
   stop(): void {
@@ -180,12 +186,7 @@ class ToneGeneratorEngine implements GeneratorEngine {
       this.startNoise();
       this.applyEffects();
     }
-    this.buildSequences(pattern);
-    this.setTempo(pattern);
-    await this.vinylLoad;
-    if (run !== this.run) return;
-    this.startVinyl();
-    this.transport.start(`+${START_DELAY}`);
+    if (!(await this.launch(pattern, run))) return;
     this.tryUpgrades(pattern);
   }
 
