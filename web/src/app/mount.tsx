@@ -1,5 +1,6 @@
 import { render } from "preact";
 import { refreshStationManifest } from "../catalog";
+import { refreshTemplateManifest } from "../generator/template-store";
 import { getHost, invoke } from "../host";
 import { setMediaPlayerState, startMediaPlayer } from "../host/media";
 import { hostUpdater } from "../host/updater";
@@ -63,6 +64,7 @@ export function mountApp(root: HTMLElement, player: Player): void {
         refreshStationManifest(),
         refreshPresetManifest(),
         refreshPackManifest(),
+        refreshTemplateManifest(),
         refreshAmbientManifest(),
       ]),
     restoreActivePreset,
