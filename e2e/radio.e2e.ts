@@ -190,12 +190,24 @@ async function expectFeedOnlyWhileSeen(host: HostSession): Promise<void> {
     player.__reads = 0;
     player.getFrequencyBands = (...args) => (player.__reads++, read(...args));`);
   await host.waitFor("return window.__hushwave.player.__reads > 2;");
-  const panel = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Hushwave$"])
+  // Another host still closing may show a panel of the same name: ours is the one whose page
+  // hides when it goes.
+  const panels = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Hushwave$"])
     .toString()
     .trim()
-    .split("\n")[0] as string;
-  execFileSync("xdotool", ["windowunmap", "--sync", panel]);
-  await host.waitFor("return document.hidden;");
+    .split("\n");
+  let panel: string | undefined;
+  for (const candidate of panels) {
+    execFileSync("xdotool", ["windowunmap", "--sync", candidate]);
+    try {
+      await host.waitFor("return document.hidden;", panels.length === 1 ? 15_000 : 5000);
+      panel = candidate;
+      break;
+    } catch {
+      execFileSync("xdotool", ["windowmap", "--sync", candidate]);
+    }
+  }
+  if (!panel) throw new Error(`hiding none of the panels ${panels.join(", ")} hid the page`);
   const hidden = await reads();
   // Twelve feed periods.
   await new Promise((r) => setTimeout(r, 500));
