@@ -1,15 +1,10 @@
 // The real main window in the page, on a fake player: the capture view as a user sees it.
 // Load only after storage is installed (the window's modules define items when they load).
-import { render } from "preact";
 import type { CapturePlayer, CaptureViewState } from "../../src/app/controllers/capture";
-import { createMainWindow, type WindowPlayer } from "../../src/app/controllers/main-window";
-import { windowItems } from "../../src/app/controllers/settings-items";
-import { themeStyleSheet } from "../../src/app/model/themes";
-import { AppContext, type AppServices } from "../../src/app/views/context";
-import { AVAILABLE_MODES, MainWindow } from "../../src/app/views/MainWindow";
+import type { WindowPlayer } from "../../src/app/controllers/main-window";
 import type { CaptureTarget, NativeOutputDevice } from "../../src/player/capture-types";
 import { initialPlayerState, type PlayerState } from "../../src/player/player-state";
-import { idleServices } from "./idle-services";
+import { mountMainWindow } from "./window-page";
 import "../../src/app/styles/fonts";
 import "../../src/app/styles/app.css";
 import "../../src/app/styles/capture.css";
@@ -116,29 +111,5 @@ export async function mountCaptureFixture(
   };
   window.capture = fixture;
 
-  const style = document.createElement("style");
-  style.textContent = themeStyleSheet();
-  document.head.append(style);
-  const win = createMainWindow({
-    player,
-    items: windowItems(),
-    root: document.documentElement,
-    modes: AVAILABLE_MODES,
-    refreshManifests: async () => {},
-    restoreActivePreset: async () => null,
-  });
-  const services: AppServices = {
-    ...idleServices(),
-    window: win,
-    capturePlayer: player,
-    dispatch: async () => undefined,
-  };
-
-  render(
-    <AppContext.Provider value={services}>
-      <MainWindow />
-    </AppContext.Provider>,
-    root,
-  );
-  await win.open();
+  await mountMainWindow(root, player, { capturePlayer: player, dispatch: async () => undefined });
 }

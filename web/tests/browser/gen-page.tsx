@@ -1,15 +1,10 @@
 // The real main window in the page with a recording message controller: the Gen mode as a user
 // sees it. Load only after storage is installed (the window's modules define items when they load).
-import { render } from "preact";
 import type { CapturePlayer } from "../../src/app/controllers/capture";
-import { createMainWindow, type WindowPlayer } from "../../src/app/controllers/main-window";
-import { windowItems } from "../../src/app/controllers/settings-items";
-import { themeStyleSheet } from "../../src/app/model/themes";
-import { AppContext, type AppServices } from "../../src/app/views/context";
-import { AVAILABLE_MODES, MainWindow } from "../../src/app/views/MainWindow";
+import type { WindowPlayer } from "../../src/app/controllers/main-window";
 import type { Message } from "../../src/init-shared/message-types";
 import { initialPlayerState } from "../../src/player/player-state";
-import { idleServices } from "./idle-services";
+import { mountMainWindow } from "./window-page";
 import "../../src/app/styles/fonts";
 import "../../src/app/styles/app.css";
 
@@ -45,30 +40,9 @@ export async function mountGenFixture(root: HTMLElement): Promise<void> {
     async cancelSleepTimer() {},
   };
 
-  const style = document.createElement("style");
-  style.textContent = themeStyleSheet();
-  document.head.append(style);
-  const win = createMainWindow({
-    player,
-    items: windowItems(),
-    root: document.documentElement,
-    modes: AVAILABLE_MODES,
-    refreshManifests: async () => {},
-    restoreActivePreset: async () => null,
-  });
-  const services: AppServices = {
-    ...idleServices(),
-    window: win,
+  await mountMainWindow(root, player, {
     // The capture view is not shown here.
     capturePlayer: player as unknown as CapturePlayer,
     dispatch,
-  };
-
-  render(
-    <AppContext.Provider value={services}>
-      <MainWindow />
-    </AppContext.Provider>,
-    root,
-  );
-  await win.open();
+  });
 }
