@@ -5,7 +5,8 @@ import { templateShortlist } from "../../../generator/view-operations";
 import { logFailure } from "../../../log/log-failure";
 import type { GenController } from "../../controllers/gen";
 import { Chip, Switch } from "../common";
-import { HeartIcon, NextIcon, PlayIcon, PrevIcon, RefreshIcon, SaveIcon, StopIcon } from "../icons";
+import { Deck } from "../Deck";
+import { HeartIcon, PlayIcon, RefreshIcon, SaveIcon, StopIcon } from "../icons";
 import { LevelSlider } from "../LevelSlider";
 import { GenSound } from "./GenSound";
 import { GEN_GENRE_LABELS } from "./genre-labels";
@@ -59,48 +60,25 @@ export function GenPlaying(props: { gen: GenController; state: GenState }) {
   return (
     <div class="gen-playing scroll">
       <section class="gen-card card" aria-label="Generator">
-        <div class="deck">
-          <button
-            type="button"
-            class="deck-skip"
-            aria-label="Previous seed"
-            title="Previous seed"
-            disabled={gen.history.value.length === 0 || busy}
-            onClick={() => void gen.previous()}
-          >
-            <PrevIcon size={14} />
-          </button>
-          <div class={playing ? "record spinning" : "record"}>
-            <div class="record-grooves" />
-            <div class="record-label" />
-            <button
-              type="button"
-              class="record-button"
-              aria-label={playing ? "Stop" : "Play"}
-              title={playing ? "Stop" : "Play"}
-              disabled={busy}
-              onClick={() => (playing ? gen.stop() : void gen.play())}
-            >
-              {busy ? (
-                <span class="spinner" />
-              ) : playing ? (
-                <StopIcon size={15} />
-              ) : (
-                <PlayIcon size={16} />
-              )}
-            </button>
-          </div>
-          <button
-            type="button"
-            class="deck-skip"
-            aria-label="Next seed"
-            title="Next seed"
-            disabled={busy}
-            onClick={() => void gen.next()}
-          >
-            <NextIcon size={14} />
-          </button>
-        </div>
+        <Deck
+          noun="seed"
+          spinning={playing}
+          toggleLabel={playing ? "Stop" : "Play"}
+          toggleIcon={
+            busy ? (
+              <span class="spinner" />
+            ) : playing ? (
+              <StopIcon size={15} />
+            ) : (
+              <PlayIcon size={16} />
+            )
+          }
+          onToggle={() => (playing ? gen.stop() : void gen.play())}
+          onPrevious={() => void gen.previous()}
+          onNext={() => void gen.next()}
+          disabled={busy}
+          previousDisabled={gen.history.value.length === 0}
+        />
         <div class="player-info">
           <div class="station-title-row">
             <h2 class="station-title" title={template?.name}>

@@ -2,7 +2,8 @@ import { genreLabel } from "../../../catalog/genres";
 import type { RadioController } from "../../controllers/radio";
 import { Switch } from "../common";
 import { useApp } from "../context";
-import { NextIcon, PauseIcon, PlayIcon, PrevIcon } from "../icons";
+import { Deck } from "../Deck";
+import { PauseIcon, PlayIcon } from "../icons";
 import { VolumeRow } from "../VolumeRow";
 
 export function PlayerCard(props: { radio: RadioController; onGenre(genre: string): void }) {
@@ -14,45 +15,23 @@ export function PlayerCard(props: { radio: RadioController; onGenre(genre: strin
   const loading = state.status === "loading";
   return (
     <section class="player-card card" aria-label="Player">
-      <div class="deck">
-        <button
-          type="button"
-          class="deck-skip"
-          aria-label="Previous station"
-          title="Previous station"
-          onClick={() => radio.step(-1)}
-        >
-          <PrevIcon size={14} />
-        </button>
-        <div class={playing ? "record spinning" : "record"}>
-          <div class="record-grooves" />
-          <div class="record-label" />
-          <button
-            type="button"
-            class="record-button"
-            aria-label={playing ? "Pause" : "Play"}
-            title={playing ? "Pause" : "Play"}
-            onClick={() => radio.playPause()}
-          >
-            {playing ? (
-              <PauseIcon size={16} />
-            ) : loading ? (
-              <span class="spinner" />
-            ) : (
-              <PlayIcon size={16} />
-            )}
-          </button>
-        </div>
-        <button
-          type="button"
-          class="deck-skip"
-          aria-label="Next station"
-          title="Next station"
-          onClick={() => radio.step(1)}
-        >
-          <NextIcon size={14} />
-        </button>
-      </div>
+      <Deck
+        noun="station"
+        spinning={playing}
+        toggleLabel={playing ? "Pause" : "Play"}
+        toggleIcon={
+          playing ? (
+            <PauseIcon size={16} />
+          ) : loading ? (
+            <span class="spinner" />
+          ) : (
+            <PlayIcon size={16} />
+          )
+        }
+        onToggle={() => radio.playPause()}
+        onPrevious={() => radio.step(-1)}
+        onNext={() => radio.step(1)}
+      />
       <div class="player-info">
         <div class="station-title-row">
           <h2 class="station-title" title={station?.name}>
