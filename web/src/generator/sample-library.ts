@@ -113,7 +113,7 @@ export const LOCAL_AMBIENCE_FILES: Readonly<Record<string, string>> = {
   "ambient/waves.mp3": "/sounds/ambience/waves-1.ogg",
   "ambient/wind-1.mp3": "/sounds/ambience/wind.ogg",
   "ambient/vinyl-1.mp3": "/sounds/ambience/vinyl.ogg",
-  "ambient/vinyl.mp3": "/sounds/ambience/vinyl.ogg",
+  "ambient/vinyl.mp3": "/samples/ambient/vinyl-loop.ogg",
   "ambient/keyboard-1.mp3": "/sounds/ambience/keyboard-1.ogg",
   "ambient/keyboard-2.mp3": "/sounds/ambience/keyboard-2.ogg",
   "ambient/keyboard-3.mp3": "/sounds/ambience/keyboard-3.ogg",

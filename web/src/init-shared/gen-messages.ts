@@ -12,6 +12,8 @@ export interface GenPlayer {
   stop(): void;
   getState(): { systemCaptureActive: boolean };
   setEffects(settings: EffectSettings): void;
+  /** Builds the player's chain; connectGenStream does it too when it was not done. */
+  ensureEngine?: () => Promise<void>;
   stopSystemCapture?: () => Promise<void> | void;
   connectGenStream?: (stream: MediaStream) => Promise<void>;
   disconnectGenStream?: () => void;
@@ -115,8 +117,12 @@ export function registerGenMessages(
     const m = message as Of<"PLAY_GEN">;
     player.stop();
     if (player.getState().systemCaptureActive) await player.stopSystemCapture?.();
+    // The player's chain is built while the generator loads, not after it. A failure here is
+    // met again, and reported, when the stream connects.
+    const chainReady = player.ensureEngine?.().catch(() => undefined);
     const generator = await ensureFacade();
     await generator.play(m.genre, m.seed, m.bpm, m.options);
+    await chainReady;
     await connect(generator);
   });
   register("STOP_GEN", () => {

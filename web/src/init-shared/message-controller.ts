@@ -26,6 +26,7 @@ export interface MessagingPlayer {
   getFrequencyBands(count?: number): number[];
   startSystemCapture?: (...args: never[]) => Promise<unknown>;
   stopSystemCapture?: () => Promise<void>;
+  ensureEngine?: () => Promise<void>;
   connectGenStream?: (stream: MediaStream) => Promise<void>;
   disconnectGenStream?: () => void;
 }

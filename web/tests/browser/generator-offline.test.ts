@@ -5,6 +5,7 @@ type EngineModule = typeof import("../../src/generator/engine");
 type ToneModule = typeof import("../../src/generator/engine/tone");
 type TimingModule = typeof import("../../src/generator/engine/timing");
 type GeneratorModule = typeof import("../../src/generator/index");
+type ReverbModule = typeof import("../../src/generator/engine/reverb-stage");
 
 let h: Harness;
 beforeAll(async () => {
@@ -138,5 +139,56 @@ describe("generator engine, rendered offline", () => {
     const heard = onKicks.filter((e, i) => e > 0.1 * loudest && e > 10 * (between[i] as number));
     expect(loudest).toBeGreaterThan(0);
     expect(heard.length).toBeGreaterThanOrEqual(onKicks.length * 0.75);
+  });
+});
+
+/**
+ * A click at 0.3 s through a 1.5 s reverb stage, after the given wet changes at the start (each
+ * with a 0.15 s ramp); the energy of the tail from 0.5 to 1.5 s, when the dry click is long gone.
+ */
+function reverbTail(wets: number[]): Promise<number> {
+  return h.page.evaluate(
+    async ({ wets }) => {
+      const [{ Tone, setContext }, { ReverbStage }] = await Promise.all([
+        window.load<ToneModule>("/src/generator/engine/tone.ts"),
+        window.load<ReverbModule>("/src/generator/engine/reverb-stage.ts"),
+      ]);
+      const rate = 48_000;
+      const context = new Tone.OfflineContext(2, 1.5, rate);
+      setContext(context);
+      const stage = new ReverbStage(context.rawContext as BaseAudioContext, 1.5);
+      for (const wet of wets) stage.setWet(wet, 0.15);
+      const click = context.createBuffer(1, 64, rate);
+      click.getChannelData(0).fill(1);
+      const source = context.createBufferSource();
+      source.buffer = click;
+      source.connect(stage.input.input as AudioNode);
+      stage.output.connect(context.destination);
+      source.start(0.3);
+      const rendered = (await context.render()).get();
+      stage.dispose();
+      if (!rendered) throw new Error("nothing rendered");
+      let tail = 0;
+      for (let c = 0; c < rendered.numberOfChannels; c++) {
+        const data = rendered.getChannelData(c);
+        for (let i = Math.round(0.5 * rate); i < data.length; i++) tail += (data[i] as number) ** 2;
+      }
+      return tail;
+    },
+    { wets },
+  );
+}
+
+describe("generator reverb stage", () => {
+  // The convolver is fed only while the stage is wet: the tail must come and go with the wet share.
+  it.each([
+    { wets: [], heard: false },
+    { wets: [0.5], heard: true },
+    { wets: [0.5, 0], heard: false },
+    { wets: [0.5, 0, 0.4], heard: true },
+  ])("after wet $wets the tail is heard: $heard", async ({ wets, heard }) => {
+    const tail = await reverbTail(wets);
+    if (heard) expect(tail).toBeGreaterThan(1e-3);
+    else expect(tail).toBeLessThan(1e-9);
   });
 });

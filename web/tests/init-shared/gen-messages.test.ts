@@ -64,6 +64,7 @@ function setUp(opts: { context?: "running" | "suspended" | null; failPlay?: bool
     getFrequencyBands: () => [],
     startSystemCapture: async (...target: never[]) => void log.push(["capture.start", ...target]),
     stopSystemCapture: async () => void log.push(["player.stopSystemCapture"]),
+    ensureEngine: async () => void log.push(["player.ensureEngine"]),
     connectGenStream: async (s) => void log.push(["player.connectGenStream", s]),
     disconnectGenStream: record("disconnectGenStream"),
   };
@@ -93,8 +94,10 @@ describe("generator messages", () => {
   it("PLAY_GEN stops the radio, plays, and feeds the generator's stream into the player", async () => {
     const t = setUp({ context: "suspended" });
     await expect(dispatchMessage(play)).resolves.toBeUndefined();
+    // The player's chain is built while the generator loads.
     expect(t.log).toEqual([
       ["player.stop"],
+      ["player.ensureEngine"],
       ["gen.play", "jazz-cafe", 12, 85, { chordIndex: 1 }],
       ["context.resume"],
       ["context.createMediaStreamDestination"],
@@ -107,7 +110,12 @@ describe("generator messages", () => {
     const t = setUp();
     t.state.systemCaptureActive = true;
     await dispatchMessage(play);
-    expect(t.ops().slice(0, 3)).toEqual(["player.stop", "player.stopSystemCapture", "gen.play"]);
+    expect(t.ops().slice(0, 4)).toEqual([
+      "player.stop",
+      "player.stopSystemCapture",
+      "player.ensureEngine",
+      "gen.play",
+    ]);
   });
 
   it("creates one generator for the window and reuses it", async () => {
@@ -121,13 +129,13 @@ describe("generator messages", () => {
   it("a generator without an audio context plays but is not connected", async () => {
     const t = setUp({ context: null });
     await dispatchMessage(play);
-    expect(t.ops()).toEqual(["player.stop", "gen.play"]);
+    expect(t.ops()).toEqual(["player.stop", "player.ensureEngine", "gen.play"]);
   });
 
   it("a failed generator start rejects PLAY_GEN and connects nothing", async () => {
     const t = setUp({ failPlay: true });
     await expect(dispatchMessage(play)).rejects.toThrow("no audio device");
-    expect(t.ops()).toEqual(["player.stop", "gen.play"]);
+    expect(t.ops()).toEqual(["player.stop", "player.ensureEngine", "gen.play"]);
   });
 
   it.each([

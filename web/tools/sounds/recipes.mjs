@@ -214,7 +214,7 @@ function typing(random, n, { gap, click: clickGain, thock, lowpass }) {
   return bed;
 }
 
-function vinyl(random, n) {
+export function vinyl(random, n) {
   const bed = stereo(random, n, (r, k) => mul(biquad(white(k, r), "highpass", 3000), 0.015));
   // A faint thump once a turn, at 33⅓ rpm.
   const turn = seconds(1.8);

@@ -1,5 +1,6 @@
-// Ambience scenes the generator's layers play and the ambience view has no loop for: voices,
-// birds, traffic. One recipe per sound: (random, frames) → [left, right].
+// Ambience scenes the generator's layers play and the ambience view has no loop for (voices,
+// birds, traffic), and the generator's own vinyl loop. One recipe per sound: (random, frames) →
+// [left, right].
 import {
   biquad,
   brown,
@@ -13,6 +14,7 @@ import {
   seconds,
   wander,
 } from "./dsp.mjs";
+import { vinyl } from "./recipes.mjs";
 
 const pan = (random) => 0.5 + (random() - 0.5) * 0.9;
 
@@ -328,6 +330,9 @@ function kids(random, n) {
 
 /** Generator-only ambience: file name (under samples/ambient/), loop seconds, RMS level, recipe. */
 export const SCENES = [
+  // The generator's vinyl loop: two turns of the record, short so that it is decoded before the
+  // music's first note, which waits for it.
+  ["vinyl-loop", 3.6, 0.03, vinyl],
   ["cafe-1", 14, 0.06, (r, n) => cafe(r, n, { voices: 9, clink: 0.9, tone: 0.5, far: 2600 })],
   ["cafe-2", 14, 0.04, (r, n) => cafe(r, n, { voices: 3, clink: 0.4, tone: 0.8, far: 2000 })],
   ["cafe-3", 14, 0.05, (r, n) => cafe(r, n, { voices: 6, clink: 0.6, tone: 1.4, far: 1500 })],
