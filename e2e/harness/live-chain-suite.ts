@@ -199,13 +199,14 @@ export function liveChainSuite(run: Run): void {
       records: { off: {}, classic: on(classicKeys), all: on(CHAIN_AND_TEXTURES) },
     })) as CountResult;
     expect(result.off?.after.units).toEqual({});
+    // The output tap always; then the six processor units and the reverb's convolver.
     expect(result.off?.after.worklets).toBe(1);
     expect(Object.keys(result.classic?.after.units ?? {}).sort()).toEqual([...classicKeys].sort());
-    expect(result.classic?.after.worklets).toBe(2);
+    expect(result.classic?.after.worklets).toBe(3);
     expect(Object.keys(result.all?.after.units ?? {}).sort()).toEqual(
       [...CHAIN_AND_TEXTURES].sort(),
     );
-    expect(result.all?.after.worklets).toBe(7);
-    expect(result.off?.before.worklets).toBe(7);
+    expect(result.all?.after.worklets).toBe(8);
+    expect(result.off?.before.worklets).toBe(8);
   });
 }

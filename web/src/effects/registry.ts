@@ -1,6 +1,7 @@
 import type { EffectKey } from "../constants/effect-settings";
 import { createBitcrusher } from "./bitcrusher";
 import { ChorusUnit } from "./chorus";
+import { CONVOLVER_MODULE } from "./convolver";
 import { createDropout } from "./dropout";
 import { HighPassUnit } from "./high-pass";
 import { LowPassUnit } from "./low-pass";
@@ -53,7 +54,13 @@ export const EFFECTS = {
     live: 3,
     cover: 3,
   },
-  reverb: { label: "Reverb", create: (c) => new ReverbUnit(c), live: 5, cover: 5 },
+  reverb: {
+    label: "Reverb",
+    create: (c) => new ReverbUnit(c),
+    live: 5,
+    cover: 5,
+    module: CONVOLVER_MODULE,
+  },
   bitcrusher: {
     label: "Bitcrusher",
     module: "bitcrusher-processor.js",

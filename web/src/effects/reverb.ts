@@ -5,15 +5,21 @@ import {
   responseLength,
   writeReverbResponse,
 } from "../constants/reverb-profiles";
+import { createConvolver, retireConvolver } from "./convolver";
 import { type EffectUnit, intensityFraction } from "./unit";
 
-/** Convolution reverb over a response it synthesises itself from one of five profiles. */
+/**
+ * Convolution reverb over a response it synthesises itself from one of five profiles. Its
+ * convolver is made for each response; parked, the unit drops it and unparked makes a fresh one,
+ * so a parked reverb costs nothing and comes back without an old tail.
+ */
 export class ReverbUnit implements EffectUnit {
   readonly input: GainNode;
   readonly output: GainNode;
   readonly dry: GainNode;
   readonly wet: GainNode;
-  readonly convolver: ConvolverNode;
+  private convolver: AudioNode | null = null;
+  private parked = false;
   private readonly context: BaseAudioContext;
   private readonly random: () => number;
   private on = true;
@@ -27,13 +33,9 @@ export class ReverbUnit implements EffectUnit {
     this.input = new GainNode(context);
     this.dry = new GainNode(context);
     this.wet = new GainNode(context);
-    // normalize stays on: the standard's power normalisation applies on top of the peak limit.
-    this.convolver = new ConvolverNode(context);
     this.output = new GainNode(context);
     this.input.connect(this.dry);
     this.dry.connect(this.output);
-    this.input.connect(this.convolver);
-    this.convolver.connect(this.wet);
     this.wet.connect(this.output);
     this.setWetLevel(initialWet);
     this.setProfile("room");
@@ -67,9 +69,14 @@ export class ReverbUnit implements EffectUnit {
     this.applyGains();
   }
 
-  /** Installing the response again starts the convolver without the tail it held. */
   park(): void {
-    if (this.installed) this.convolver.buffer = this.installed;
+    this.parked = true;
+    this.dropConvolver();
+  }
+
+  unpark(): void {
+    this.parked = false;
+    this.makeConvolver();
   }
 
   /** Synthesises only on a real change; an unknown name selects "room". */
@@ -86,8 +93,26 @@ export class ReverbUnit implements EffectUnit {
       rate,
       this.random,
     );
-    this.convolver.buffer = buffer;
     this.installed = buffer;
+    this.dropConvolver();
+    if (!this.parked) this.makeConvolver();
+  }
+
+  private dropConvolver(): void {
+    if (!this.convolver) return;
+    this.input.disconnect(this.convolver);
+    retireConvolver(this.convolver);
+    this.convolver = null;
+  }
+
+  /** The convolver of the installed response, made when there is none. */
+  private makeConvolver(): void {
+    if (this.convolver || !this.installed) return;
+    // Normalised as a ConvolverNode with `normalize` on: the standard's power normalisation
+    // applies on top of the peak limit.
+    this.convolver = createConvolver(this.context, this.installed);
+    this.input.connect(this.convolver);
+    this.convolver.connect(this.wet);
   }
 
   private applyGains(): void {

@@ -9,6 +9,8 @@ export interface EffectUnit {
    * (a worklet processor) and forgets what it heard beyond a fade's length (a reverb tail).
    */
   park?(): void;
+  /** Called just before the unit is linked into the live path again: undoes what park stopped. */
+  unpark?(): void;
 }
 
 /** Intensity 0..100 as t = 0..1; NaN counts as 0 so a bad value can never reach an AudioParam. */

@@ -136,6 +136,10 @@ export class LiveChain {
 
   private connectLinks(links: readonly Link[], level: number): GainNode[] {
     return links.map((link) => {
+      if (link.to !== "exit" && link.to !== "entry") {
+        const unit: EffectUnit = this.units[link.to];
+        unit.unpark?.();
+      }
       const gain = new GainNode(this.context, { gain: level });
       gain.connect(this.input(link.to));
       this.output(link.from).connect(gain);

@@ -34,3 +34,21 @@ declare function registerProcessor(
     parameterDescriptors?: AudioParamDescriptor[];
   },
 ): void;
+
+// The little of WebAssembly the convolver uses.
+declare namespace WebAssembly {
+  class Module {
+    constructor(bytes: ArrayBuffer);
+  }
+  class Instance {
+    constructor(module: Module, imports: object);
+    readonly exports: Record<string, unknown>;
+  }
+  class Memory {
+    readonly buffer: ArrayBuffer;
+    grow(pages: number): number;
+  }
+  class Global {
+    readonly value: unknown;
+  }
+}

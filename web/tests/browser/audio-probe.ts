@@ -24,6 +24,7 @@ export const WORKLETS = [
   "vocal-cut-processor",
   "slowdown-processor",
   "output-tap-processor",
+  "convolver-processor",
 ];
 
 export async function offlineContext(seconds: number, channels = 2): Promise<OfflineAudioContext> {

@@ -88,6 +88,7 @@ describe("effect registry", () => {
       "module registration",
       WORKLET_MODULES,
       [
+        "convolver-processor.js",
         "bitcrusher-processor.js",
         "pitch-wobble-processor.js",
         "stereo-drift-processor.js",
