@@ -7,6 +7,8 @@ const BLOCK = 128;
 const SIZE = 256;
 const BINS = 132;
 const FLOAT = 4;
+/** Response parts transformed per quantum: block m needs parts 0 to m only. */
+const PARTS_PER_QUANTUM = 32;
 
 interface ConvolverOptions {
   processorOptions?: { wasm?: ArrayBuffer; response?: Float32Array[] };
@@ -56,6 +58,10 @@ class ConvolverProcessor extends AudioWorkletProcessor {
   private wasm: ConvolverExports | null = null;
   private readonly channels: Channel[] = [];
   private partitions = 0;
+  /** The response while some of its parts are not transformed yet. */
+  private response: Float32Array[] | null = null;
+  private transformed = 0;
+  private staging = 0;
   private input = 0;
   private output = 0;
   private work = 0;
@@ -78,7 +84,9 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     this.options = (options as ConvolverOptions | undefined)?.processorOptions;
   }
 
-  // On the first call, not at construction: a unit parked at once never pays for it.
+  // On the first call, not at construction: a unit parked at once never pays for it. The
+  // response is transformed a few parts per quantum after that, always ahead of the parts the
+  // output needs so far, so no single quantum pays for a long response.
   private setUp(): void {
     const { wasm, response } = this.options ?? {};
     this.options = undefined;
@@ -89,7 +97,7 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     this.partitions = Math.ceil(frames / BLOCK);
     this.layOut();
     this.writeTables();
-    for (const [c, samples] of response.entries()) this.installResponse(c, samples);
+    this.response = response;
   }
 
   /** Every buffer, from the module's heap base up, 16-byte aligned for SIMD loads. */
@@ -107,6 +115,7 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     this.cosine = take(SIZE / 2);
     this.sine = take(SIZE / 2);
     this.reversed = take(SIZE);
+    this.staging = take(SIZE);
     const ring = this.partitions * BINS;
     for (let c = 0; c < 2; c++) {
       this.channels.push({
@@ -118,8 +127,8 @@ class ConvolverProcessor extends AudioWorkletProcessor {
       });
     }
     const missing = next - wasm.memory.buffer.byteLength;
+    // Fresh memory is zeroed: empty histories and rings, and untransformed parts that add nothing.
     if (missing > 0) wasm.memory.grow(Math.ceil(missing / 65536));
-    new Uint8Array(wasm.memory.buffer, this.input, next - this.input).fill(0);
     this.blockIn = new Float32Array(wasm.memory.buffer, this.input, BLOCK);
     this.blockOut = new Float32Array(wasm.memory.buffer, this.output, BLOCK);
   }
@@ -141,32 +150,37 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     }
   }
 
-  /** Each 128-frame part of the response, zero-padded, as a spectrum carrying the inverse's 1/SIZE. */
-  private installResponse(c: number, samples: Float32Array): void {
+  /** The next 128-frame parts, zero-padded, as spectra carrying the inverse's 1/SIZE. */
+  private transformSome(response: Float32Array[]): void {
     const wasm = this.wasm as ConvolverExports;
-    const channel = this.channels[c] as Channel;
-    const frames = new Float32Array(wasm.memory.buffer, channel.history, SIZE);
-    for (let p = 0; p < this.partitions; p++) {
-      frames.fill(0);
-      frames.set(samples.subarray(p * BLOCK, Math.min(samples.length, (p + 1) * BLOCK)));
-      const bins = p * BINS * FLOAT;
-      wasm.spectrum(
-        channel.history,
-        channel.responseRe + bins,
-        channel.responseIm + bins,
-        this.work,
-        this.cosine,
-        this.sine,
-        this.reversed,
-        1 / SIZE,
-      );
+    const frames = new Float32Array(wasm.memory.buffer, this.staging, SIZE);
+    const end = Math.min(this.partitions, this.transformed + PARTS_PER_QUANTUM);
+    for (const [c, samples] of response.entries()) {
+      const channel = this.channels[c] as Channel;
+      for (let p = this.transformed; p < end; p++) {
+        frames.fill(0);
+        frames.set(samples.subarray(p * BLOCK, Math.min(samples.length, (p + 1) * BLOCK)));
+        const bins = p * BINS * FLOAT;
+        wasm.spectrum(
+          this.staging,
+          channel.responseRe + bins,
+          channel.responseIm + bins,
+          this.work,
+          this.cosine,
+          this.sine,
+          this.reversed,
+          1 / SIZE,
+        );
+      }
     }
-    frames.fill(0);
+    this.transformed = end;
+    if (end === this.partitions) this.response = null;
   }
 
   process(inputs: Float32Array[][], outputs: Float32Array[][]): boolean {
     if (this.retired) return false;
     if (this.options) this.setUp();
+    if (this.response) this.transformSome(this.response);
     const output = outputs[0];
     const wasm = this.wasm;
     if (!output || !wasm) return true;

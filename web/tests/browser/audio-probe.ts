@@ -107,8 +107,19 @@ export function maxAbsDiff(a: Float32Array, b: Float32Array, from = 0, to = a.le
   return max;
 }
 
-/** Waits until no new item arrives in `items` for `quietMs` (worklet messages land late). */
-export async function settle(items: { length: number }, quietMs = 200): Promise<void> {
+/**
+ * Waits for the first item in `items` (up to `firstMs`), then until no new one arrives for
+ * `quietMs`: worklet messages land late, the first of them later still on a busy machine.
+ */
+export async function settle(
+  items: { length: number },
+  quietMs = 200,
+  firstMs = 5000,
+): Promise<void> {
+  const deadline = performance.now() + firstMs;
+  while (items.length === 0 && performance.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
   let last = -1;
   while (items.length !== last) {
     last = items.length;
