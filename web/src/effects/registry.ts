@@ -17,6 +17,8 @@ import { createVocalCut } from "./vocal-cut";
 export interface UnitOptions {
   /** Where the recorded crackle loop is served; null builds the synthetic texture at once. */
   crackleSamplePath: string | null;
+  /** For the live chain: units start out of the path, and it unparks each before linking it. */
+  parked?: boolean;
 }
 
 interface Declaration {
@@ -56,7 +58,7 @@ export const EFFECTS = {
   },
   reverb: {
     label: "Reverb",
-    create: (c) => new ReverbUnit(c),
+    create: (c, options) => new ReverbUnit(c, undefined, undefined, options.parked),
     live: 5,
     cover: 5,
     module: CONVOLVER_MODULE,

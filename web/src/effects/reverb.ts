@@ -27,8 +27,15 @@ export class ReverbUnit implements EffectUnit {
   private current: ReverbProfile = "room";
   private installed: AudioBuffer | null = null;
 
-  constructor(context: BaseAudioContext, initialWet = 0.3, random: () => number = Math.random) {
+  /** `parked`: built for the live chain, which links a unit in only after `unpark`. */
+  constructor(
+    context: BaseAudioContext,
+    initialWet = 0.3,
+    random: () => number = Math.random,
+    parked = false,
+  ) {
     this.context = context;
+    this.parked = parked;
     this.random = random;
     this.input = new GainNode(context);
     this.dry = new GainNode(context);

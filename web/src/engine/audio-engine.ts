@@ -192,7 +192,10 @@ export class AudioEngine<C extends BaseAudioContext = AudioContext> {
       }
       source = context.createMediaElementSource(element);
     }
-    const units = createEffectUnits(context, { crackleSamplePath: this.crackleSamplePath });
+    const units = createEffectUnits(context, {
+      crackleSamplePath: this.crackleSamplePath,
+      parked: true,
+    });
     const dryBypassGain = new GainNode(context, { gain: 1 });
     const processedGain = new GainNode(context, { gain: 0 });
     const textureGain = new GainNode(context, { gain: 0 });
