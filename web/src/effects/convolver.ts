@@ -50,7 +50,8 @@ export function createConvolver(context: BaseAudioContext, response: AudioBuffer
         channelCountMode: "explicit",
         channelInterpretation: "speakers",
         processorOptions: {
-          wasm: wasmBytes().slice().buffer,
+          // Cloned into the processor with its options, as the response is.
+          wasm: wasmBytes().buffer,
           response: channels.map((channel) => channel.map((v) => v * scale)),
         },
       });

@@ -19,7 +19,7 @@ export class ReverbUnit implements EffectUnit {
   readonly dry: GainNode;
   readonly wet: GainNode;
   private convolver: AudioNode | null = null;
-  private parked = false;
+  private parked: boolean;
   private readonly context: BaseAudioContext;
   private readonly random: () => number;
   private on = true;
