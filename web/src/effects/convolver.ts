@@ -1,14 +1,8 @@
 import { CONVOLVER_WASM_BASE64 } from "./convolver-wasm";
+import { wasmBytes } from "./wasm-bytes";
 
 export const CONVOLVER_PROCESSOR = "convolver-processor";
 export const CONVOLVER_MODULE = `${CONVOLVER_PROCESSOR}.js`;
-
-let wasm: Uint8Array<ArrayBuffer> | null = null;
-
-function wasmBytes(): Uint8Array<ArrayBuffer> {
-  wasm ??= Uint8Array.from(atob(CONVOLVER_WASM_BASE64), (c) => c.charCodeAt(0));
-  return wasm;
-}
 
 /**
  * The scale a ConvolverNode with `normalize` on gives a response: its RMS power over every
@@ -51,7 +45,7 @@ export function createConvolver(context: BaseAudioContext, response: AudioBuffer
         channelInterpretation: "speakers",
         processorOptions: {
           // Cloned into the processor with its options, as the response is.
-          wasm: wasmBytes().buffer,
+          wasm: wasmBytes(CONVOLVER_WASM_BASE64).buffer,
           response: channels.map((channel) => channel.map((v) => v * scale)),
         },
       });

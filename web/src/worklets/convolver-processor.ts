@@ -1,6 +1,6 @@
 // The reverb's convolution: a two-channel response applied to the left and right input (a mono
 // input feeds both), uniformly partitioned in 128-frame blocks and run in WebAssembly with SIMD
-// (./convolver/partitioned-convolver.c). WebKitGTK's ConvolverNode computes its transforms with a
+// (./convolver/convolver.c). WebKitGTK's ConvolverNode computes its transforms with a
 // portable FFT that costs several times as much for the same result.
 
 const BLOCK = 128;

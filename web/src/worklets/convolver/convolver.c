@@ -55,7 +55,7 @@ static void fft(float *re, float *im, const float *cosine, const float *sine, co
 }
 
 // The spectrum of SIZE real frames into BINS bins. scratch holds 2 × SIZE floats.
-void spectrum(const float *frames, float *outRe, float *outIm, float *scratch, const float *cosine,
+__attribute__((export_name("spectrum"))) void spectrum(const float *frames, float *outRe, float *outIm, float *scratch, const float *cosine,
               const float *sine, const int *reversed, float scale) {
   float *re = scratch;
   float *im = scratch + SIZE;
@@ -82,7 +82,7 @@ static void multiplyAdd(float *restrict accRe, float *restrict accIm, const floa
 // One block: history holds the last SIZE input frames (older half first) and takes `input`; the
 // block's spectrum goes to ring slot `slot` of `partitions`; `output` receives BLOCK frames. The
 // response spectra carry the 1/SIZE of the inverse transform. work holds 2 × SIZE floats.
-void processBlock(float *history, const float *input, float *output, float *ringRe, float *ringIm,
+__attribute__((export_name("processBlock"))) void processBlock(float *history, const float *input, float *output, float *ringRe, float *ringIm,
                   const float *responseRe, const float *responseIm, int partitions, int slot,
                   float *work, const float *cosine, const float *sine, const int *reversed) {
   for (int i = 0; i < BLOCK; i++) {
