@@ -1,14 +1,19 @@
 // The reverb's convolution: a two-channel response applied to the left and right input (a mono
-// input feeds both), uniformly partitioned in 128-frame blocks and run in WebAssembly with SIMD
-// (./convolver/convolver.c). WebKitGTK's ConvolverNode computes its transforms with a
-// portable FFT that costs several times as much for the same result.
+// input feeds both), run in WebAssembly with SIMD (./convolver/convolver.c). WebKitGTK's
+// ConvolverNode computes its transforms with a portable FFT that costs several times as much for
+// the same result.
+//
+// The response is split into levels: its first 1024 frames in 128-frame blocks, output in the
+// same quantum; the next 3072 in 1024-frame blocks and the rest in 4096-frame blocks. A level
+// whose block is B starts B frames into the response, so the block it computes when its input
+// block completes is first heard one quantum later: no latency, and a long tail costs a few large
+// transforms per block instead of hundreds of small multiply-adds every quantum.
 
-const BLOCK = 128;
-const SIZE = 256;
-const BINS = 132;
+const QUANTUM = 128;
+const BLOCKS = [128, 1024, 4096];
 const FLOAT = 4;
-/** Response parts transformed per quantum: block m needs parts 0 to m only. */
-const PARTS_PER_QUANTUM = 32;
+/** Transform points spent per quantum on the response, ahead of what the output needs. */
+const TRANSFORM_BUDGET = 16384;
 
 interface ConvolverOptions {
   processorOptions?: { wasm?: ArrayBuffer; response?: Float32Array[] };
@@ -17,61 +22,80 @@ interface ConvolverOptions {
 interface ConvolverExports {
   memory: WebAssembly.Memory;
   __heap_base: WebAssembly.Global;
-  spectrum(
-    frames: number,
-    outRe: number,
-    outIm: number,
-    scratch: number,
-    cosine: number,
-    sine: number,
+  spectra(
+    left: number,
+    right: number,
+    n: number,
+    lRe: number,
+    lIm: number,
+    rRe: number,
+    rIm: number,
+    bins: number,
+    work: number,
     reversed: number,
+    shift: number,
+    twRe: number,
+    twIm: number,
     scale: number,
   ): void;
   processBlock(
-    history: number,
-    input: number,
-    output: number,
-    ringRe: number,
-    ringIm: number,
-    responseRe: number,
-    responseIm: number,
+    n: number,
+    bins: number,
+    histLeft: number,
+    histRight: number,
+    inLeft: number,
+    inRight: number,
+    outLeft: number,
+    outRight: number,
+    ringLRe: number,
+    ringLIm: number,
+    ringRRe: number,
+    ringRIm: number,
+    respLRe: number,
+    respLIm: number,
+    respRRe: number,
+    respRIm: number,
     partitions: number,
     slot: number,
     work: number,
-    cosine: number,
-    sine: number,
     reversed: number,
+    shift: number,
+    twRe: number,
+    twIm: number,
   ): void;
 }
 
-/** Byte offsets of one channel's buffers in linear memory. */
-interface Channel {
-  history: number;
-  ringRe: number;
-  ringIm: number;
-  responseRe: number;
-  responseIm: number;
+/** One level: its block size, the response frames it covers and its buffers' byte offsets. */
+interface Level {
+  block: number;
+  /** Right shift of the largest transform's bit-reversed indices that serves this level's. */
+  shift: number;
+  start: number;
+  partitions: number;
+  bins: number;
+  transformed: number;
+  blocks: number;
+  hist: [number, number];
+  input: [number, number];
+  output: [number, number];
+  ring: [number, number, number, number];
+  response: [number, number, number, number];
+  inViews: [Float32Array, Float32Array];
+  outViews: [Float32Array, Float32Array];
 }
 
 class ConvolverProcessor extends AudioWorkletProcessor {
   private options: ConvolverOptions["processorOptions"];
   private wasm: ConvolverExports | null = null;
-  private readonly channels: Channel[] = [];
-  private partitions = 0;
-  /** The response while some of its parts are not transformed yet. */
+  private levels: Level[] = [];
+  /** The response until every level's parts are transformed. */
   private response: Float32Array[] | null = null;
-  private transformed = 0;
-  private staging = 0;
-  private input = 0;
-  private output = 0;
   private work = 0;
-  private cosine = 0;
-  private sine = 0;
+  private twRe = 0;
+  private twIm = 0;
   private reversed = 0;
-  private slot = 0;
-  // The memory never grows after the layout, so these views stay valid.
-  private blockIn = new Float32Array(0);
-  private blockOut = new Float32Array(0);
+  private staging: [number, number] = [0, 0];
+  private quanta = 0;
   // Retired by its unit when it leaves the path or takes another response: returning false is
   // the only way to stop the engine calling a processor, connected or not, every quantum.
   private retired = false;
@@ -84,9 +108,7 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     this.options = (options as ConvolverOptions | undefined)?.processorOptions;
   }
 
-  // On the first call, not at construction: a unit parked at once never pays for it. The
-  // response is transformed a few parts per quantum after that, always ahead of the parts the
-  // output needs so far, so no single quantum pays for a long response.
+  // On the first call, not at construction: a unit parked at once never pays for it.
   private setUp(): void {
     const { wasm, response } = this.options ?? {};
     this.options = undefined;
@@ -94,14 +116,13 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     if (!wasm || !response || response.length !== 2 || frames === 0) return;
     const instance = new WebAssembly.Instance(new WebAssembly.Module(wasm), {});
     this.wasm = instance.exports as unknown as ConvolverExports;
-    this.partitions = Math.ceil(frames / BLOCK);
-    this.layOut();
+    this.layOut(frames);
     this.writeTables();
     this.response = response;
   }
 
   /** Every buffer, from the module's heap base up, 16-byte aligned for SIMD loads. */
-  private layOut(): void {
+  private layOut(frames: number): void {
     const wasm = this.wasm as ConvolverExports;
     let next = Math.ceil((wasm.__heap_base.value as number) / 16) * 16;
     const take = (floats: number) => {
@@ -109,106 +130,193 @@ class ConvolverProcessor extends AudioWorkletProcessor {
       next += Math.ceil((floats * FLOAT) / 16) * 16;
       return at;
     };
-    this.input = take(BLOCK);
-    this.output = take(BLOCK);
-    this.work = take(2 * SIZE);
-    this.cosine = take(SIZE / 2);
-    this.sine = take(SIZE / 2);
-    this.reversed = take(SIZE);
-    this.staging = take(SIZE);
-    const ring = this.partitions * BINS;
-    for (let c = 0; c < 2; c++) {
-      this.channels.push({
-        history: take(SIZE),
-        ringRe: take(ring),
-        ringIm: take(ring),
-        responseRe: take(ring),
-        responseIm: take(ring),
+    let largest = 0;
+    for (const [i, block] of BLOCKS.entries()) {
+      const start = i === 0 ? 0 : block;
+      if (start >= frames) break;
+      const end = Math.min(frames, BLOCKS[i + 1] ?? frames);
+      const partitions = Math.ceil((end - start) / block);
+      const bins = block + 4;
+      const ring = partitions * bins;
+      largest = 2 * block;
+      this.levels.push({
+        block,
+        shift: 0,
+        start,
+        partitions,
+        bins,
+        transformed: 0,
+        blocks: 0,
+        hist: [take(2 * block), take(2 * block)],
+        input: [take(block), take(block)],
+        output: [take(block), take(block)],
+        ring: [take(ring), take(ring), take(ring), take(ring)],
+        response: [take(ring), take(ring), take(ring), take(ring)],
+        inViews: [new Float32Array(0), new Float32Array(0)],
+        outViews: [new Float32Array(0), new Float32Array(0)],
       });
     }
+    this.work = take(2 * largest + 4 * (largest / 2 + 4));
+    this.twRe = take(largest);
+    this.twIm = take(largest);
+    this.reversed = take(largest);
+    this.staging = [take(largest), take(largest)];
     const missing = next - wasm.memory.buffer.byteLength;
-    // Fresh memory is zeroed: empty histories and rings, and untransformed parts that add nothing.
+    // Fresh memory is zeroed: empty histories, rings and pending output, and untransformed
+    // parts that add nothing.
     if (missing > 0) wasm.memory.grow(Math.ceil(missing / 65536));
-    this.blockIn = new Float32Array(wasm.memory.buffer, this.input, BLOCK);
-    this.blockOut = new Float32Array(wasm.memory.buffer, this.output, BLOCK);
+    // The memory never grows after this, so the views stay valid.
+    const view = (at: number, floats: number) => new Float32Array(wasm.memory.buffer, at, floats);
+    for (const level of this.levels) {
+      level.shift = Math.log2(largest / (2 * level.block));
+      level.inViews = [view(level.input[0], level.block), view(level.input[1], level.block)];
+      level.outViews = [view(level.output[0], level.block), view(level.output[1], level.block)];
+    }
   }
 
+  /**
+   * e^(−iπk/h) for k < h at offset h − 1, for every stage of the largest transform, and the
+   * bit-reversed index of each of its points.
+   */
   private writeTables(): void {
     const buffer = (this.wasm as ConvolverExports).memory.buffer;
-    const cosine = new Float32Array(buffer, this.cosine, SIZE / 2);
-    const sine = new Float32Array(buffer, this.sine, SIZE / 2);
-    for (let k = 0; k < SIZE / 2; k++) {
-      cosine[k] = Math.cos((2 * Math.PI * k) / SIZE);
-      sine[k] = Math.sin((2 * Math.PI * k) / SIZE);
-    }
-    const reversed = new Int32Array(buffer, this.reversed, SIZE);
-    const bits = Math.log2(SIZE);
-    for (let i = 0; i < SIZE; i++) {
+    const largest = 2 * (this.levels.at(-1)?.block ?? 0);
+    const reversed = new Int32Array(buffer, this.reversed, largest);
+    const bits = Math.log2(largest);
+    for (let i = 0; i < largest; i++) {
       let r = 0;
       for (let b = 0; b < bits; b++) r |= ((i >> b) & 1) << (bits - 1 - b);
       reversed[i] = r;
     }
-  }
-
-  /** The next 128-frame parts, zero-padded, as spectra carrying the inverse's 1/SIZE. */
-  private transformSome(response: Float32Array[]): void {
-    const wasm = this.wasm as ConvolverExports;
-    const frames = new Float32Array(wasm.memory.buffer, this.staging, SIZE);
-    const end = Math.min(this.partitions, this.transformed + PARTS_PER_QUANTUM);
-    for (const [c, samples] of response.entries()) {
-      const channel = this.channels[c] as Channel;
-      for (let p = this.transformed; p < end; p++) {
-        frames.fill(0);
-        frames.set(samples.subarray(p * BLOCK, Math.min(samples.length, (p + 1) * BLOCK)));
-        const bins = p * BINS * FLOAT;
-        wasm.spectrum(
-          this.staging,
-          channel.responseRe + bins,
-          channel.responseIm + bins,
-          this.work,
-          this.cosine,
-          this.sine,
-          this.reversed,
-          1 / SIZE,
-        );
+    const re = new Float32Array(buffer, this.twRe, largest);
+    const im = new Float32Array(buffer, this.twIm, largest);
+    for (let half = 1; half < largest; half *= 2) {
+      for (let k = 0; k < half; k++) {
+        re[half - 1 + k] = Math.cos((Math.PI * k) / half);
+        im[half - 1 + k] = -Math.sin((Math.PI * k) / half);
       }
     }
-    this.transformed = end;
-    if (end === this.partitions) this.response = null;
+  }
+
+  /** One part of a level's response, zero-padded, as spectra carrying the inverse's 1/n. */
+  private transformPart(level: Level, response: Float32Array[]): void {
+    const wasm = this.wasm as ConvolverExports;
+    const n = 2 * level.block;
+    const from = level.start + level.transformed * level.block;
+    for (const [c, at] of this.staging.entries()) {
+      const frames = new Float32Array(wasm.memory.buffer, at, n);
+      const samples = response[c] as Float32Array;
+      frames.fill(0);
+      frames.set(samples.subarray(from, Math.min(samples.length, from + level.block)));
+    }
+    const offset = level.transformed * level.bins * FLOAT;
+    const [lRe, lIm, rRe, rIm] = level.response;
+    wasm.spectra(
+      this.staging[0],
+      this.staging[1],
+      n,
+      lRe + offset,
+      lIm + offset,
+      rRe + offset,
+      rIm + offset,
+      level.bins,
+      this.work,
+      this.reversed,
+      level.shift,
+      this.twRe,
+      this.twIm,
+      1 / n,
+    );
+    level.transformed++;
+  }
+
+  /** Transforms parts in order within the budget, and always those a level needs up to `part`. */
+  private transform(level?: Level, part = 0): void {
+    const response = this.response;
+    if (!response) return;
+    if (level) {
+      while (level.transformed <= Math.min(part, level.partitions - 1)) {
+        this.transformPart(level, response);
+      }
+      return;
+    }
+    let budget = TRANSFORM_BUDGET;
+    for (const next of this.levels) {
+      while (next.transformed < next.partitions && budget > 0) {
+        this.transformPart(next, response);
+        budget -= 2 * next.block;
+      }
+    }
+    if (this.levels.every((l) => l.transformed === l.partitions)) this.response = null;
+  }
+
+  private processLevel(level: Level): void {
+    const wasm = this.wasm as ConvolverExports;
+    this.transform(level, level.blocks);
+    const [lRe, lIm, rRe, rIm] = level.ring;
+    const [hRe, hIm, gRe, gIm] = level.response;
+    wasm.processBlock(
+      2 * level.block,
+      level.bins,
+      level.hist[0],
+      level.hist[1],
+      level.input[0],
+      level.input[1],
+      level.output[0],
+      level.output[1],
+      lRe,
+      lIm,
+      rRe,
+      rIm,
+      hRe,
+      hIm,
+      gRe,
+      gIm,
+      level.partitions,
+      level.blocks % level.partitions,
+      this.work,
+      this.reversed,
+      level.shift,
+      this.twRe,
+      this.twIm,
+    );
+    level.blocks++;
   }
 
   process(inputs: Float32Array[][], outputs: Float32Array[][]): boolean {
     if (this.retired) return false;
     if (this.options) this.setUp();
-    if (this.response) this.transformSome(this.response);
     const output = outputs[0];
-    const wasm = this.wasm;
-    if (!output || !wasm) return true;
+    if (!output || !this.wasm) return true;
+    this.transform();
     const input = inputs[0] ?? [];
-    const { blockIn, blockOut } = this;
-    for (let c = 0; c < 2; c++) {
-      const channel = this.channels[c] as Channel;
-      const from = input[c] ?? input[0];
-      if (from) blockIn.set(from);
-      else blockIn.fill(0);
-      wasm.processBlock(
-        channel.history,
-        this.input,
-        this.output,
-        channel.ringRe,
-        channel.ringIm,
-        channel.responseRe,
-        channel.responseIm,
-        this.partitions,
-        this.slot,
-        this.work,
-        this.cosine,
-        this.sine,
-        this.reversed,
-      );
-      output[c]?.set(blockOut);
+    const at = (this.quanta * QUANTUM) % BLOCKS[BLOCKS.length - 1];
+    for (const level of this.levels) {
+      const pos = at % level.block;
+      for (let c = 0; c < 2; c++) {
+        const from = input[c] ?? input[0];
+        const to = level.inViews[c] as Float32Array;
+        if (from) to.set(from, pos);
+        else to.fill(0, pos, pos + QUANTUM);
+      }
     }
-    this.slot = (this.slot + 1) % this.partitions;
+    const [head, ...tail] = this.levels as [Level, ...Level[]];
+    this.processLevel(head);
+    for (let c = 0; c < 2; c++) {
+      const out = output[c];
+      if (!out) continue;
+      out.set(head.outViews[c] as Float32Array);
+      // A longer level's block, computed when its input block completed, plays out over the next.
+      for (const level of tail) {
+        const pending = level.outViews[c] as Float32Array;
+        const pos = at % level.block;
+        for (let i = 0; i < QUANTUM; i++) out[i] = (out[i] as number) + (pending[pos + i] as number);
+      }
+    }
+    for (const level of tail) {
+      if ((at % level.block) + QUANTUM === level.block) this.processLevel(level);
+    }
+    this.quanta++;
     return true;
   }
 }

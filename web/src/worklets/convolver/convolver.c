@@ -1,10 +1,10 @@
-// Uniformly partitioned overlap-save convolution in 128-frame blocks, one channel per call, built
-// to WebAssembly with SIMD (scripts/make-wasm). The caller owns every buffer in linear memory; no
-// libc. Spectra are split into real and imaginary arrays of BINS floats, so the multiply-add that
-// dominates the cost runs four bins at a time.
-#define BLOCK 128
-#define SIZE 256
-#define BINS 132 /* the 129 bins of a 256-point real transform, padded to a multiple of 4 */
+// Partitioned overlap-save convolution of a two-channel signal, built to WebAssembly with SIMD
+// (scripts/make-wasm). The processor splits a response into levels of growing block size (128
+// frames for its start, longer blocks further out), so a long tail costs a few large transforms
+// instead of hundreds of small multiply-adds per quantum. Both channels share one complex
+// transform (left real, right imaginary). The caller owns every buffer in linear memory; no libc.
+
+#include <wasm_simd128.h>
 
 // clang may turn plain loops into calls to these.
 void *memset(void *to, int value, unsigned long count) {
@@ -20,11 +20,14 @@ void *memcpy(void *restrict to, const void *restrict from, unsigned long count) 
   return to;
 }
 
-// The tables: cos and sin of 2πk/SIZE for k < SIZE/2, and the bit-reversed index of each frame.
-static void fft(float *re, float *im, const float *cosine, const float *sine, const int *reversed,
-                int inverse) {
-  for (int i = 0; i < SIZE; i++) {
-    int j = reversed[i];
+// In-place complex transform of n points (a power of two, at least 8). reversed holds the
+// bit-reversed index of each point of the largest transform; shifted right by `shift` it serves
+// this one. The tables hold, for each stage of half-size h, e^(−iπk/h) for k < h at offset h − 1,
+// so every stage reads them contiguously, four at a time.
+static void fft(float *re, float *im, int n, const int *reversed, int shift, const float *twRe,
+                const float *twIm, int inverse) {
+  for (int i = 0; i < n; i++) {
+    int j = reversed[i] >> shift;
     if (i < j) {
       float t = re[i];
       re[i] = re[j];
@@ -34,79 +37,133 @@ static void fft(float *re, float *im, const float *cosine, const float *sine, co
       im[j] = t;
     }
   }
-  for (int size = 2; size <= SIZE; size <<= 1) {
-    int half = size >> 1;
-    int step = SIZE / size;
-    for (int start = 0; start < SIZE; start += size) {
-      for (int k = 0; k < half; k++) {
-        float wr = cosine[k * step];
-        float wi = inverse ? sine[k * step] : -sine[k * step];
-        int a = start + k;
-        int b = a + half;
-        float tr = re[b] * wr - im[b] * wi;
-        float ti = re[b] * wi + im[b] * wr;
-        re[b] = re[a] - tr;
-        im[b] = im[a] - ti;
-        re[a] += tr;
-        im[a] += ti;
+  float sign = inverse ? -1.0f : 1.0f;
+  // The first two stages at once: their twiddles are 1 and ∓i.
+  for (int s = 0; s < n; s += 4) {
+    float r0 = re[s] + re[s + 1], i0 = im[s] + im[s + 1];
+    float r1 = re[s] - re[s + 1], i1 = im[s] - im[s + 1];
+    float r2 = re[s + 2] + re[s + 3], i2 = im[s + 2] + im[s + 3];
+    float r3 = re[s + 2] - re[s + 3], i3 = im[s + 2] - im[s + 3];
+    // (r3 + i·i3) · (∓i): forward multiplies by −i, inverse by +i.
+    float t3r = sign * i3, t3i = -sign * r3;
+    re[s] = r0 + r2;
+    im[s] = i0 + i2;
+    re[s + 2] = r0 - r2;
+    im[s + 2] = i0 - i2;
+    re[s + 1] = r1 + t3r;
+    im[s + 1] = i1 + t3i;
+    re[s + 3] = r1 - t3r;
+    im[s + 3] = i1 - t3i;
+  }
+  v128_t signs = wasm_f32x4_splat(sign);
+  for (int half = 4; half < n; half <<= 1) {
+    const float *wRe = twRe + half - 1;
+    const float *wIm = twIm + half - 1;
+    for (int start = 0; start < n; start += 2 * half) {
+      float *aRe = re + start;
+      float *aIm = im + start;
+      float *bRe = aRe + half;
+      float *bIm = aIm + half;
+      for (int k = 0; k < half; k += 4) {
+        v128_t wr = wasm_v128_load(wRe + k);
+        v128_t wi = wasm_f32x4_mul(wasm_v128_load(wIm + k), signs);
+        v128_t br = wasm_v128_load(bRe + k);
+        v128_t bi = wasm_v128_load(bIm + k);
+        v128_t tr = wasm_f32x4_sub(wasm_f32x4_mul(br, wr), wasm_f32x4_mul(bi, wi));
+        v128_t ti = wasm_f32x4_add(wasm_f32x4_mul(br, wi), wasm_f32x4_mul(bi, wr));
+        v128_t ar = wasm_v128_load(aRe + k);
+        v128_t ai = wasm_v128_load(aIm + k);
+        wasm_v128_store(bRe + k, wasm_f32x4_sub(ar, tr));
+        wasm_v128_store(bIm + k, wasm_f32x4_sub(ai, ti));
+        wasm_v128_store(aRe + k, wasm_f32x4_add(ar, tr));
+        wasm_v128_store(aIm + k, wasm_f32x4_add(ai, ti));
       }
     }
   }
 }
 
-// The spectrum of SIZE real frames into BINS bins. scratch holds 2 × SIZE floats.
-__attribute__((export_name("spectrum"))) void spectrum(const float *frames, float *outRe, float *outIm, float *scratch, const float *cosine,
-              const float *sine, const int *reversed, float scale) {
-  float *re = scratch;
-  float *im = scratch + SIZE;
-  for (int i = 0; i < SIZE; i++) {
-    re[i] = frames[i] * scale;
-    im[i] = 0;
+// The spectra of n real frames of each channel, `bins` bins each (n / 2 + 1, padded), from one
+// transform of left + i·right. work holds 2 × n floats.
+__attribute__((export_name("spectra"))) void spectra(const float *left, const float *right, int n,
+                                                     float *lRe, float *lIm, float *rRe,
+                                                     float *rIm, int bins, float *work,
+                                                     const int *reversed, int shift,
+                                                     const float *twRe, const float *twIm,
+                                                     float scale) {
+  float *re = work;
+  float *im = work + n;
+  for (int i = 0; i < n; i++) {
+    re[i] = left[i] * scale;
+    im[i] = right[i] * scale;
   }
-  fft(re, im, cosine, sine, reversed, 0);
-  for (int k = 0; k < BINS; k++) {
-    outRe[k] = k <= SIZE / 2 ? re[k] : 0;
-    outIm[k] = k <= SIZE / 2 ? im[k] : 0;
+  fft(re, im, n, reversed, shift, twRe, twIm, 0);
+  for (int k = 0; k <= n / 2; k++) {
+    int m = k == 0 ? 0 : n - k;
+    float ar = re[k], ai = im[k], br = re[m], bi = im[m];
+    lRe[k] = 0.5f * (ar + br);
+    lIm[k] = 0.5f * (ai - bi);
+    rRe[k] = 0.5f * (ai + bi);
+    rIm[k] = 0.5f * (br - ar);
   }
+  for (int k = n / 2 + 1; k < bins; k++) lRe[k] = lIm[k] = rRe[k] = rIm[k] = 0;
 }
 
 static void multiplyAdd(float *restrict accRe, float *restrict accIm, const float *restrict xRe,
                         const float *restrict xIm, const float *restrict hRe,
-                        const float *restrict hIm) {
-  for (int k = 0; k < BINS; k++) {
+                        const float *restrict hIm, int bins) {
+  for (int k = 0; k < bins; k++) {
     accRe[k] += xRe[k] * hRe[k] - xIm[k] * hIm[k];
     accIm[k] += xRe[k] * hIm[k] + xIm[k] * hRe[k];
   }
 }
 
-// One block: history holds the last SIZE input frames (older half first) and takes `input`; the
-// block's spectrum goes to ring slot `slot` of `partitions`; `output` receives BLOCK frames. The
-// response spectra carry the 1/SIZE of the inverse transform. work holds 2 × SIZE floats.
-__attribute__((export_name("processBlock"))) void processBlock(float *history, const float *input, float *output, float *ringRe, float *ringIm,
-                  const float *responseRe, const float *responseIm, int partitions, int slot,
-                  float *work, const float *cosine, const float *sine, const int *reversed) {
-  for (int i = 0; i < BLOCK; i++) {
-    history[i] = history[i + BLOCK];
-    history[i + BLOCK] = input[i];
+// One block of one level, block size n / 2. history holds each channel's last n input frames
+// (older half first) and takes the block from inLeft/inRight; the block's spectra go to ring
+// slot `slot` of `partitions`; outLeft/outRight receive n / 2 frames. The response spectra carry
+// the 1/n of the inverse transform. work holds 2 × n + 4 × bins floats.
+__attribute__((export_name("processBlock"))) void processBlock(
+    int n, int bins, float *histLeft, float *histRight, const float *inLeft,
+    const float *inRight, float *outLeft, float *outRight, float *ringLRe, float *ringLIm,
+    float *ringRRe, float *ringRIm, const float *respLRe, const float *respLIm,
+    const float *respRRe, const float *respRIm, int partitions, int slot, float *work,
+    const int *reversed, int shift, const float *twRe, const float *twIm) {
+  int block = n / 2;
+  for (int i = 0; i < block; i++) {
+    histLeft[i] = histLeft[i + block];
+    histLeft[i + block] = inLeft[i];
+    histRight[i] = histRight[i + block];
+    histRight[i + block] = inRight[i];
   }
-  spectrum(history, ringRe + slot * BINS, ringIm + slot * BINS, work, cosine, sine, reversed, 1);
-  float *accRe = work;
-  float *accIm = work + SIZE;
-  for (int k = 0; k < SIZE; k++) {
-    accRe[k] = 0;
-    accIm[k] = 0;
-  }
+  int at = slot * bins;
+  spectra(histLeft, histRight, n, ringLRe + at, ringLIm + at, ringRRe + at, ringRIm + at, bins,
+          work, reversed, shift, twRe, twIm, 1.0f);
+  float *re = work;
+  float *im = work + n;
+  float *lRe = work + 2 * n;
+  float *lIm = lRe + bins;
+  float *rRe = lIm + bins;
+  float *rIm = rRe + bins;
+  for (int k = 0; k < 4 * bins; k++) lRe[k] = 0;
   int from = slot;
   for (int p = 0; p < partitions; p++) {
-    multiplyAdd(accRe, accIm, ringRe + from * BINS, ringIm + from * BINS, responseRe + p * BINS,
-                responseIm + p * BINS);
+    int x = from * bins;
+    int h = p * bins;
+    multiplyAdd(lRe, lIm, ringLRe + x, ringLIm + x, respLRe + h, respLIm + h, bins);
+    multiplyAdd(rRe, rIm, ringRRe + x, ringRIm + x, respRRe + h, respRIm + h, bins);
     from = from == 0 ? partitions - 1 : from - 1;
   }
-  // A real signal's spectrum: the upper bins mirror the lower ones, conjugated.
-  for (int k = 1; k < SIZE / 2; k++) {
-    accRe[SIZE - k] = accRe[k];
-    accIm[SIZE - k] = -accIm[k];
+  // Left + i·right over the whole circle; each real channel's upper bins mirror its lower ones.
+  for (int k = 0; k <= n / 2; k++) {
+    re[k] = lRe[k] - rIm[k];
+    im[k] = lIm[k] + rRe[k];
   }
-  fft(accRe, accIm, cosine, sine, reversed, 1);
-  for (int i = 0; i < BLOCK; i++) output[i] = accRe[BLOCK + i];
+  for (int k = 1; k < n / 2; k++) {
+    re[n - k] = lRe[k] + rIm[k];
+    im[n - k] = rRe[k] - lIm[k];
+  }
+  fft(re, im, n, reversed, shift, twRe, twIm, 1);
+  for (int i = 0; i < block; i++) {
+    outLeft[i] = re[block + i];
+    outRight[i] = im[block + i];
+  }
 }
