@@ -122,6 +122,9 @@ it("prints radio playback's CPU against the floor, in WebKitGTK and Chromium", a
   );
 });
 
+const mib = (byName: [string, number][]) =>
+  byName.map(([name, value]) => `${name} ${value.toFixed(1)}`).join(", ");
+
 it.skipIf(SOAK_MINUTES < 10)(
   "prints a soak's first and last five minutes of CPU and memory",
   { timeout: (SOAK_MINUTES + 5) * 60_000 },
@@ -130,10 +133,21 @@ it.skipIf(SOAK_MINUTES < 10)(
     if (root === null) throw new Error(`no ${HOST_BINARY} running below this process`);
     await host.run(START_RADIO, `${radio.base}/stream.mp3`, "engine");
     await host.run(SET_EFFECTS, "classic-lofi");
+    // Resident memory per process name and for the whole tree, averaged over a window's ends.
+    const memory = () => {
+      const tree = processTree(root);
+      const byName = new Map<string, number>();
+      for (const p of tree) byName.set(p.name, (byName.get(p.name) ?? 0) + residentMiB([p]));
+      return { total: residentMiB(tree), byName };
+    };
     const window = async () => {
-      const memory = residentMiB(processTree(root));
+      const start = memory();
       const use = await treeUse(root, 5 * 60 - 1);
-      return { use, memory: (memory + residentMiB(processTree(root))) / 2 };
+      const end = memory();
+      const byName = [...end.byName].map(
+        ([name, mib]): [string, number] => [name, (mib + (start.byName.get(name) ?? mib)) / 2],
+      );
+      return { use, memory: (start.total + end.total) / 2, byName };
     };
     const first = await window();
     await sleep((SOAK_MINUTES - 10) * 60_000);
@@ -142,8 +156,8 @@ it.skipIf(SOAK_MINUTES < 10)(
     console.log(
       [
         `Soak, ${SOAK_MINUTES} min of classic-lofi radio in the real host (panel hidden):`,
-        `  first 5 min: ${percent(first.use)}, ${first.memory.toFixed(0)} MiB resident`,
-        `  last 5 min:  ${percent(last.use)}, ${last.memory.toFixed(0)} MiB resident`,
+        `  first 5 min: ${percent(first.use)}, ${first.memory.toFixed(0)} MiB resident (${mib(first.byName)})`,
+        `  last 5 min:  ${percent(last.use)}, ${last.memory.toFixed(0)} MiB resident (${mib(last.byName)})`,
       ].join("\n"),
     );
   },

@@ -142,6 +142,11 @@ WebView::WebView(const WebViewOptions& options, PageService& service) : options_
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", options_.data_dir.c_str(), "base-cache-directory", options_.cache_dir.c_str(), nullptr));
   context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
+  // The page and its assets come from our own scheme, which WebKit never caches; what else
+  // loads over HTTP is mostly radio streams. With an HTTP cache, the network process keeps an
+  // endless stream's body for a cache entry, growing at the stream's rate up to an eighth of the
+  // cache's capacity before it lets go.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   webkit_web_context_register_uri_scheme(context_, kScheme, &WebView::on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
