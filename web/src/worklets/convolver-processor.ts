@@ -3,7 +3,7 @@
 // ConvolverNode computes its transforms with a portable FFT that costs several times as much for
 // the same result.
 //
-// The response is split into levels: its first 1024 frames in 128-frame blocks, output in the
+// The response is split into levels: its first 1024 frames in 128-frame blocks, heard in the
 // same quantum; the next 3072 in 1024-frame blocks and the rest in 4096-frame blocks. A level
 // whose block is B starts B frames into the response, so the block it computes when its input
 // block completes is first heard one quantum later: no latency, and a long tail costs a few large
@@ -14,6 +14,9 @@ const BLOCKS = [128, 1024, 4096];
 const FLOAT = 4;
 /** Transform points spent per quantum on the response, ahead of what the output needs. */
 const TRANSFORM_BUDGET = 16384;
+/** The C side's Convolver and Level structs, in 32-bit fields. */
+const CONVOLVER_FIELDS = 10;
+const LEVEL_FIELDS = 19;
 
 interface ConvolverOptions {
   processorOptions?: { wasm?: ArrayBuffer; response?: Float32Array[] };
@@ -38,64 +41,37 @@ interface ConvolverExports {
     twIm: number,
     scale: number,
   ): void;
-  processBlock(
-    n: number,
-    bins: number,
-    histLeft: number,
-    histRight: number,
-    inLeft: number,
-    inRight: number,
-    outLeft: number,
-    outRight: number,
-    ringLRe: number,
-    ringLIm: number,
-    ringRRe: number,
-    ringRIm: number,
-    respLRe: number,
-    respLIm: number,
-    respRRe: number,
-    respRIm: number,
-    partitions: number,
-    slot: number,
-    work: number,
-    reversed: number,
-    shift: number,
-    twRe: number,
-    twIm: number,
-  ): void;
+  processQuantum(convolver: number): void;
 }
 
-/** One level: its block size, the response frames it covers and its buffers' byte offsets. */
+/** A level's size and where its response spectra live, for transforming its parts. */
 interface Level {
   block: number;
-  /** Right shift of the largest transform's bit-reversed indices that serves this level's. */
-  shift: number;
   start: number;
   partitions: number;
   bins: number;
+  /** Right shift of the largest transform's bit-reversed indices that serves this level's. */
+  shift: number;
   transformed: number;
-  blocks: number;
-  hist: [number, number];
-  input: [number, number];
-  output: [number, number];
-  ring: [number, number, number, number];
   response: [number, number, number, number];
-  inViews: [Float32Array, Float32Array];
-  outViews: [Float32Array, Float32Array];
 }
 
 class ConvolverProcessor extends AudioWorkletProcessor {
   private options: ConvolverOptions["processorOptions"];
   private wasm: ConvolverExports | null = null;
-  private levels: Level[] = [];
+  private readonly levels: Level[] = [];
   /** The response until every level's parts are transformed. */
   private response: Float32Array[] | null = null;
+  private convolver = 0;
   private work = 0;
   private twRe = 0;
   private twIm = 0;
   private reversed = 0;
   private staging: [number, number] = [0, 0];
   private quanta = 0;
+  // The memory never grows after the layout, so these views stay valid.
+  private inViews: Float32Array[] = [];
+  private outViews: Float32Array[] = [];
   // Retired by its unit when it leaves the path or takes another response: returning false is
   // the only way to stop the engine calling a processor, connected or not, every quantum.
   private retired = false;
@@ -130,7 +106,9 @@ class ConvolverProcessor extends AudioWorkletProcessor {
       next += Math.ceil((floats * FLOAT) / 16) * 16;
       return at;
     };
-    let largest = 0;
+    this.convolver = take(CONVOLVER_FIELDS + BLOCKS.length * LEVEL_FIELDS);
+    const io = [take(QUANTUM), take(QUANTUM), take(QUANTUM), take(QUANTUM)];
+    const fields: number[][] = [];
     for (const [i, block] of BLOCKS.entries()) {
       const start = i === 0 ? 0 : block;
       if (start >= frames) break;
@@ -138,24 +116,22 @@ class ConvolverProcessor extends AudioWorkletProcessor {
       const partitions = Math.ceil((end - start) / block);
       const bins = block + 4;
       const ring = partitions * bins;
-      largest = 2 * block;
-      this.levels.push({
+      const level: Level = {
         block,
-        shift: 0,
         start,
         partitions,
         bins,
+        shift: 0,
         transformed: 0,
-        blocks: 0,
-        hist: [take(2 * block), take(2 * block)],
-        input: [take(block), take(block)],
-        output: [take(block), take(block)],
-        ring: [take(ring), take(ring), take(ring), take(ring)],
-        response: [take(ring), take(ring), take(ring), take(ring)],
-        inViews: [new Float32Array(0), new Float32Array(0)],
-        outViews: [new Float32Array(0), new Float32Array(0)],
-      });
+        response: [0, 0, 0, 0],
+      };
+      const buffers = [take(2 * block), take(2 * block), take(block), take(block)];
+      buffers.push(take(block), take(block), take(ring), take(ring), take(ring), take(ring));
+      level.response = [take(ring), take(ring), take(ring), take(ring)];
+      this.levels.push(level);
+      fields.push([block, 0, bins, partitions, 0, ...buffers, ...level.response]);
     }
+    const largest = 2 * (this.levels.at(-1) as Level).block;
     this.work = take(2 * largest + 4 * (largest / 2 + 4));
     this.twRe = take(largest);
     this.twIm = take(largest);
@@ -165,13 +141,22 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     // Fresh memory is zeroed: empty histories, rings and pending output, and untransformed
     // parts that add nothing.
     if (missing > 0) wasm.memory.grow(Math.ceil(missing / 65536));
-    // The memory never grows after this, so the views stay valid.
-    const view = (at: number, floats: number) => new Float32Array(wasm.memory.buffer, at, floats);
-    for (const level of this.levels) {
+
+    const struct = new Int32Array(
+      wasm.memory.buffer,
+      this.convolver,
+      CONVOLVER_FIELDS + BLOCKS.length * LEVEL_FIELDS,
+    );
+    struct.set([this.levels.length, 0, this.work, this.twRe, this.twIm, this.reversed, ...io]);
+    for (const [i, level] of this.levels.entries()) {
       level.shift = Math.log2(largest / (2 * level.block));
-      level.inViews = [view(level.input[0], level.block), view(level.input[1], level.block)];
-      level.outViews = [view(level.output[0], level.block), view(level.output[1], level.block)];
+      const values = fields[i] as number[];
+      values[1] = level.shift;
+      struct.set(values, CONVOLVER_FIELDS + i * LEVEL_FIELDS);
     }
+    const view = (at: number) => new Float32Array(wasm.memory.buffer, at, QUANTUM);
+    this.inViews = [view(io[0] as number), view(io[1] as number)];
+    this.outViews = [view(io[2] as number), view(io[3] as number)];
   }
 
   /**
@@ -180,7 +165,7 @@ class ConvolverProcessor extends AudioWorkletProcessor {
    */
   private writeTables(): void {
     const buffer = (this.wasm as ConvolverExports).memory.buffer;
-    const largest = 2 * (this.levels.at(-1)?.block ?? 0);
+    const largest = 2 * (this.levels.at(-1) as Level).block;
     const reversed = new Int32Array(buffer, this.reversed, largest);
     const bits = Math.log2(largest);
     for (let i = 0; i < largest; i++) {
@@ -198,7 +183,7 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     }
   }
 
-  /** One part of a level's response, zero-padded, as spectra carrying the inverse's 1/n. */
+  /** A level's next part of the response, zero-padded, as spectra carrying the inverse's 1/n. */
   private transformPart(level: Level, response: Float32Array[]): void {
     const wasm = this.wasm as ConvolverExports;
     const n = 2 * level.block;
@@ -230,92 +215,44 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     level.transformed++;
   }
 
-  /** Transforms parts in order within the budget, and always those a level needs up to `part`. */
-  private transform(level?: Level, part = 0): void {
-    const response = this.response;
-    if (!response) return;
-    if (level) {
-      while (level.transformed <= Math.min(part, level.partitions - 1)) {
-        this.transformPart(level, response);
-      }
-      return;
+  /**
+   * Parts in order within the budget, and always every part a level's block completing in this
+   * quantum needs: block m of a level uses parts 0 to m.
+   */
+  private transform(response: Float32Array[]): void {
+    const done = this.quanta * QUANTUM;
+    for (const level of this.levels) {
+      if ((done % level.block) + QUANTUM !== level.block) continue;
+      const needed = Math.min(level.partitions, Math.floor(done / level.block) + 1);
+      while (level.transformed < needed) this.transformPart(level, response);
     }
     let budget = TRANSFORM_BUDGET;
-    for (const next of this.levels) {
-      while (next.transformed < next.partitions && budget > 0) {
-        this.transformPart(next, response);
-        budget -= 2 * next.block;
+    for (const level of this.levels) {
+      while (level.transformed < level.partitions && budget > 0) {
+        this.transformPart(level, response);
+        budget -= 2 * level.block;
       }
     }
     if (this.levels.every((l) => l.transformed === l.partitions)) this.response = null;
-  }
-
-  private processLevel(level: Level): void {
-    const wasm = this.wasm as ConvolverExports;
-    this.transform(level, level.blocks);
-    const [lRe, lIm, rRe, rIm] = level.ring;
-    const [hRe, hIm, gRe, gIm] = level.response;
-    wasm.processBlock(
-      2 * level.block,
-      level.bins,
-      level.hist[0],
-      level.hist[1],
-      level.input[0],
-      level.input[1],
-      level.output[0],
-      level.output[1],
-      lRe,
-      lIm,
-      rRe,
-      rIm,
-      hRe,
-      hIm,
-      gRe,
-      gIm,
-      level.partitions,
-      level.blocks % level.partitions,
-      this.work,
-      this.reversed,
-      level.shift,
-      this.twRe,
-      this.twIm,
-    );
-    level.blocks++;
   }
 
   process(inputs: Float32Array[][], outputs: Float32Array[][]): boolean {
     if (this.retired) return false;
     if (this.options) this.setUp();
     const output = outputs[0];
-    if (!output || !this.wasm) return true;
-    this.transform();
+    const wasm = this.wasm;
+    if (!output || !wasm) return true;
+    if (this.response) this.transform(this.response);
     const input = inputs[0] ?? [];
-    const at = (this.quanta * QUANTUM) % BLOCKS[BLOCKS.length - 1];
-    for (const level of this.levels) {
-      const pos = at % level.block;
-      for (let c = 0; c < 2; c++) {
-        const from = input[c] ?? input[0];
-        const to = level.inViews[c] as Float32Array;
-        if (from) to.set(from, pos);
-        else to.fill(0, pos, pos + QUANTUM);
-      }
-    }
-    const [head, ...tail] = this.levels as [Level, ...Level[]];
-    this.processLevel(head);
     for (let c = 0; c < 2; c++) {
-      const out = output[c];
-      if (!out) continue;
-      out.set(head.outViews[c] as Float32Array);
-      // A longer level's block, computed when its input block completed, plays out over the next.
-      for (const level of tail) {
-        const pending = level.outViews[c] as Float32Array;
-        const pos = at % level.block;
-        for (let i = 0; i < QUANTUM; i++) out[i] = (out[i] as number) + (pending[pos + i] as number);
-      }
+      const from = input[c] ?? input[0];
+      const to = this.inViews[c] as Float32Array;
+      if (from) to.set(from);
+      else to.fill(0);
     }
-    for (const level of tail) {
-      if ((at % level.block) + QUANTUM === level.block) this.processLevel(level);
-    }
+    wasm.processQuantum(this.convolver);
+    output[0]?.set(this.outViews[0] as Float32Array);
+    output[1]?.set(this.outViews[1] as Float32Array);
     this.quanta++;
     return true;
   }

@@ -121,7 +121,7 @@ static void multiplyAdd(float *restrict accRe, float *restrict accIm, const floa
 // (older half first) and takes the block from inLeft/inRight; the block's spectra go to ring
 // slot `slot` of `partitions`; outLeft/outRight receive n / 2 frames. The response spectra carry
 // the 1/n of the inverse transform. work holds 2 × n + 4 × bins floats.
-__attribute__((export_name("processBlock"))) void processBlock(
+static void processBlock(
     int n, int bins, float *histLeft, float *histRight, const float *inLeft,
     const float *inRight, float *outLeft, float *outRight, float *ringLRe, float *ringLIm,
     float *ringRRe, float *ringRIm, const float *respLRe, const float *respLIm,
@@ -166,4 +166,62 @@ __attribute__((export_name("processBlock"))) void processBlock(
     outLeft[i] = re[block + i];
     outRight[i] = im[block + i];
   }
+}
+
+// A level of the response, as the processor lays it out: blocks of `block` frames covering
+// `partitions` parts of the response, heard from `block` frames in (the first level from 0).
+typedef struct {
+  int block, shift, bins, partitions, blocks;
+  float *histLeft, *histRight, *inLeft, *inRight, *outLeft, *outRight;
+  float *ringLRe, *ringLIm, *ringRRe, *ringRIm;
+  const float *respLRe, *respLIm, *respRRe, *respRIm;
+} Level;
+
+typedef struct {
+  int levels, quanta;
+  float *work;
+  const float *twRe, *twIm;
+  const int *reversed;
+  const float *inLeft, *inRight;
+  float *outLeft, *outRight;
+  Level level[3];
+} Convolver;
+
+#define QUANTUM 128
+
+static void runLevel(Convolver *c, Level *l) {
+  processBlock(2 * l->block, l->bins, l->histLeft, l->histRight, l->inLeft, l->inRight,
+               l->outLeft, l->outRight, l->ringLRe, l->ringLIm, l->ringRRe, l->ringRIm, l->respLRe,
+               l->respLIm, l->respRRe, l->respRIm, l->partitions, l->blocks % l->partitions,
+               c->work, c->reversed, l->shift, c->twRe, c->twIm);
+  l->blocks++;
+}
+
+// One quantum: the first level's block is this quantum and is heard at once; a longer level's
+// block, computed when its input block completed, plays out over the next.
+__attribute__((export_name("processQuantum"))) void processQuantum(Convolver *c) {
+  for (int i = 0; i < c->levels; i++) {
+    Level *l = &c->level[i];
+    int at = (c->quanta * QUANTUM) % l->block;
+    for (int k = 0; k < QUANTUM; k++) {
+      l->inLeft[at + k] = c->inLeft[k];
+      l->inRight[at + k] = c->inRight[k];
+    }
+  }
+  Level *head = &c->level[0];
+  runLevel(c, head);
+  for (int k = 0; k < QUANTUM; k++) {
+    c->outLeft[k] = head->outLeft[k];
+    c->outRight[k] = head->outRight[k];
+  }
+  for (int i = 1; i < c->levels; i++) {
+    Level *l = &c->level[i];
+    int at = (c->quanta * QUANTUM) % l->block;
+    for (int k = 0; k < QUANTUM; k++) {
+      c->outLeft[k] += l->outLeft[at + k];
+      c->outRight[k] += l->outRight[at + k];
+    }
+    if (at + QUANTUM == l->block) runLevel(c, l);
+  }
+  c->quanta++;
 }
