@@ -1,6 +1,7 @@
 // The cover builder's export inside the real host's WebKitGTK: the "lofi-cover" chain and the
 // host's MP3 encoding of a 3-minute stereo 44.1 kHz file in both styles, against a plain gain
-// rendered offline in the same page. Prints figures; asserts nothing about time.
+// rendered offline in the same page, and the share of the MP3 encoding. Prints figures; asserts
+// nothing about time.
 import { afterAll, beforeAll, it } from "vitest";
 import { Driver, type HostSession } from "../e2e/harness/webdriver";
 
@@ -23,7 +24,7 @@ afterAll(async () => {
 
 // Runs in the page: a chord with a little noise, then the timed step ("baseline" or a style).
 const RUN = `
-  const [seconds, rate, step] = args;
+  const [seconds, rate, step, format] = args;
   const source = new AudioBuffer({ numberOfChannels: 2, length: seconds * rate, sampleRate: rate });
   for (let c = 0; c < 2; c++) {
     const data = source.getChannelData(c);
@@ -41,18 +42,21 @@ const RUN = `
     player.start();
     await context.startRendering();
   } else {
-    const { body } = await window.__hushwave.renderCover(source, "lofi-cover", step, "mp3");
-    if (body.length < 1000) throw new Error("no MP3 came back");
+    const { body } = await window.__hushwave.renderCover(source, "lofi-cover", step, format);
+    if (body.length < 1000) throw new Error("no file came back");
   }
   return { ms: performance.now() - started };
 `;
 
 it("prints the cover export's speed in WebKitGTK", async () => {
-  const time = async (step: string) =>
-    (await host.run<{ ms: number }>(RUN, SECONDS, RATE, step)).ms;
+  const time = async (step: string, format = "mp3") =>
+    (await host.run<{ ms: number }>(RUN, SECONDS, RATE, step, format)).ms;
   const baseline = await time("baseline");
   const classic = await time("classic");
   const stretch = await time("time-stretch");
+  // A WAV is written in the page at a small cost: the rest of an MP3 export is the encoding.
+  const classicWav = await time("classic", "wav");
+  const stretchWav = await time("time-stretch", "wav");
   const speed = (ms: number) => ((SECONDS * 1000) / ms).toFixed(1);
   console.log(
     [
@@ -60,6 +64,7 @@ it("prints the cover export's speed in WebKitGTK", async () => {
       `  baseline (plain gain render): ${baseline.toFixed(0)} ms = ${speed(baseline)}x real time`,
       `  Classic:                      ${classic.toFixed(0)} ms = ${speed(classic)}x real time (target >= 40x)`,
       `  Time-stretch:                 ${stretch.toFixed(0)} ms = ${speed(stretch)}x real time (target >= 40x)`,
+      `  of which the MP3 encoding:    Classic ${(classic - classicWav).toFixed(0)} ms, Time-stretch ${(stretch - stretchWav).toFixed(0)} ms (the same exports as WAV: ${classicWav.toFixed(0)} and ${stretchWav.toFixed(0)} ms)`,
       `  Classic / baseline cost:      ${(classic / baseline).toFixed(1)}x`,
       `  Time-stretch / baseline cost: ${(stretch / baseline).toFixed(1)}x`,
     ].join("\n"),
