@@ -144,9 +144,10 @@ it.skipIf(SOAK_MINUTES < 10)(
       const start = memory();
       const use = await treeUse(root, 5 * 60 - 1);
       const end = memory();
-      const byName = [...end.byName].map(
-        ([name, mib]): [string, number] => [name, (mib + (start.byName.get(name) ?? mib)) / 2],
-      );
+      const byName = [...end.byName].map(([name, mib]): [string, number] => [
+        name,
+        (mib + (start.byName.get(name) ?? mib)) / 2,
+      ]);
       return { use, memory: (start.total + end.total) / 2, byName };
     };
     const first = await window();
