@@ -199,14 +199,15 @@ export function liveChainSuite(run: Run): void {
       records: { off: {}, classic: on(classicKeys), all: on(CHAIN_AND_TEXTURES) },
     })) as CountResult;
     expect(result.off?.after.units).toEqual({});
-    // The output tap always; then the six processor units and the reverb's convolver.
+    // The output tap always; then the six processor units, the reverb's convolver and the tape
+    // saturation's shaper.
     expect(result.off?.after.worklets).toBe(1);
     expect(Object.keys(result.classic?.after.units ?? {}).sort()).toEqual([...classicKeys].sort());
-    expect(result.classic?.after.worklets).toBe(3);
+    expect(result.classic?.after.worklets).toBe(4);
     expect(Object.keys(result.all?.after.units ?? {}).sort()).toEqual(
       [...CHAIN_AND_TEXTURES].sort(),
     );
-    expect(result.all?.after.worklets).toBe(8);
-    expect(result.off?.before.worklets).toBe(8);
+    expect(result.all?.after.worklets).toBe(9);
+    expect(result.off?.before.worklets).toBe(9);
   });
 }

@@ -1,9 +1,10 @@
 import { readdirSync } from "node:fs";
 import { basename, resolve } from "node:path";
-import type { Plugin } from "vite";
+import { build, type Plugin, type Rolldown } from "vite";
 
 // Worklet processors must be fetchable at stable, unhashed paths (/worklets/<name>.js) because
-// addModule takes a URL, not an import. Each source file stands alone (no imports).
+// addModule takes a URL, not an import. A processor may import pure modules of its own folder;
+// the build puts each processor and what it imports into one file, so each loads alone.
 const WORKLET_DIR = resolve(import.meta.dirname, "../src/worklets");
 
 export function workletSources(): Record<string, string> {
@@ -15,21 +16,38 @@ export function workletSources(): Record<string, string> {
   return entries;
 }
 
+/** One processor with everything it imports, as the source of one module. */
+async function bundleWorklet(entry: string): Promise<string> {
+  const built = (await build({
+    configFile: false,
+    logLevel: "warn",
+    publicDir: false,
+    build: {
+      write: false,
+      target: "es2022",
+      lib: { entry, formats: ["es"] },
+      // A library build leaves whitespace and annotations for its users' bundlers; nothing
+      // bundles these again.
+      rolldownOptions: { output: { minify: true, comments: false } },
+    },
+  })) as Rolldown.RolldownOutput | Rolldown.RolldownOutput[];
+  const [output] = Array.isArray(built) ? built : [built];
+  const chunk = output?.output.find((file) => file.type === "chunk" && file.isEntry);
+  if (chunk?.type !== "chunk") throw new Error(`no bundle for ${entry}`);
+  return chunk.code;
+}
+
 export function workletsPlugin(): Plugin {
   return {
     name: "hushwave-worklets",
-    config() {
-      return {
-        build: {
-          rollupOptions: {
-            input: { index: resolve(import.meta.dirname, "../index.html"), ...workletSources() },
-            output: {
-              entryFileNames: (chunk) =>
-                chunk.name.startsWith("worklets/") ? "[name].js" : "assets/[name]-[hash].js",
-            },
-          },
-        },
-      };
+    async generateBundle() {
+      for (const [name, entry] of Object.entries(workletSources())) {
+        this.emitFile({
+          type: "asset",
+          fileName: `${name}.js`,
+          source: await bundleWorklet(entry),
+        });
+      }
     },
     configureServer(server) {
       server.middlewares.use(async (req, res, next) => {

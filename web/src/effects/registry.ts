@@ -13,6 +13,7 @@ import { TapeSaturationUnit } from "./tape-saturation";
 import type { EffectUnit } from "./unit";
 import { VinylCrackleUnit } from "./vinyl-crackle";
 import { createVocalCut } from "./vocal-cut";
+import { WAVESHAPER_MODULE } from "./waveshaper";
 
 export interface UnitOptions {
   /** Where the recorded crackle loop is served; null builds the synthetic texture at once. */
@@ -52,9 +53,10 @@ export const EFFECTS = {
   highPass: { label: "High-Pass", create: (c) => new HighPassUnit(c), live: 1, cover: 1 },
   tapeSaturation: {
     label: "Tape Saturation",
-    create: (c) => new TapeSaturationUnit(c),
+    create: (c, options) => new TapeSaturationUnit(c, options.parked),
     live: 3,
     cover: 3,
+    module: WAVESHAPER_MODULE,
   },
   reverb: {
     label: "Reverb",

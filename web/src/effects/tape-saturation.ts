@@ -1,6 +1,10 @@
+import {
+  CURVE_POINTS,
+  saturationAmount,
+  writeSaturationCurve,
+} from "../worklets/waveshaper/saturation-curve";
 import { type EffectUnit, intensityFraction } from "./unit";
-
-export const CURVE_POINTS = 256;
+import { createWaveshaper, retireWaveshaper, setWaveshaperAmount } from "./waveshaper";
 
 export interface SaturationStages {
   curve: Float32Array<ArrayBuffer>;
@@ -14,15 +18,8 @@ export interface SaturationStages {
 
 /** Curve and tone-stage values for a saturation amount of 0..1 (0 is neutral). */
 export function saturationStages(amount: number): SaturationStages {
-  const a = Math.min(1, Math.max(0, Number.isNaN(amount) ? 0 : amount));
-  const curve = new Float32Array(CURVE_POINTS);
-  const drive = 1 + 5 * a;
-  const bias = 0.18 * a;
-  for (let n = 0; n < CURVE_POINTS; n++) {
-    const x = (n / (CURVE_POINTS - 1)) * 2 - 1;
-    // The bias term makes the curve asymmetric, which adds even harmonics.
-    curve[n] = a === 0 ? x : Math.tanh((x + bias * (1 - x * x)) * drive);
-  }
+  const a = saturationAmount(amount);
+  const curve = writeSaturationCurve(a, new Float32Array(CURVE_POINTS));
   if (a === 0) {
     return {
       curve,
@@ -45,35 +42,46 @@ export function saturationStages(amount: number): SaturationStages {
   };
 }
 
+/**
+ * Tone stages around a curve applied at four times the rate. Parked, the unit drops its shaper
+ * (a processor would otherwise run every quantum) and unparked makes a fresh one.
+ */
 export class TapeSaturationUnit implements EffectUnit {
   readonly input: GainNode;
   readonly preTone: BiquadFilterNode;
   readonly headBump: BiquadFilterNode;
   readonly preGain: GainNode;
-  readonly waveshaper: WaveShaperNode;
   readonly postTone: BiquadFilterNode;
   readonly postGain: GainNode;
   readonly output: GainNode;
+  private readonly context: BaseAudioContext;
+  private shaper: AudioNode | null = null;
   private on = true;
   private storedIntensity = 40;
+  private amount = 0;
 
-  constructor(context: BaseAudioContext) {
+  /** `parked`: built for the live chain, which links a unit in only after `unpark`. */
+  constructor(context: BaseAudioContext, parked = false) {
+    this.context = context;
     this.input = new GainNode(context);
     this.preTone = new BiquadFilterNode(context, { type: "highshelf", frequency: 3200, gain: 0 });
     this.headBump = new BiquadFilterNode(context, { type: "lowshelf", frequency: 140, gain: 0 });
     this.preGain = new GainNode(context);
-    this.waveshaper = new WaveShaperNode(context, { oversample: "4x" });
     this.postTone = new BiquadFilterNode(context, { type: "lowpass", frequency: 20000, Q: 0.7 });
     this.postGain = new GainNode(context);
     this.output = new GainNode(context);
     this.input.connect(this.preTone);
     this.preTone.connect(this.headBump);
     this.headBump.connect(this.preGain);
-    this.preGain.connect(this.waveshaper);
-    this.waveshaper.connect(this.postTone);
     this.postTone.connect(this.postGain);
     this.postGain.connect(this.output);
     this.apply(0);
+    if (!parked) this.unpark();
+  }
+
+  /** The WebAssembly shaper, or a WaveShaperNode where its module is not loaded; null parked. */
+  get waveshaper(): AudioNode | null {
+    return this.shaper;
   }
 
   get enabled(): boolean {
@@ -91,9 +99,24 @@ export class TapeSaturationUnit implements EffectUnit {
     if (this.on) this.apply(intensityFraction(intensity));
   }
 
+  park(): void {
+    if (!this.shaper) return;
+    this.preGain.disconnect(this.shaper);
+    retireWaveshaper(this.shaper);
+    this.shaper = null;
+  }
+
+  unpark(): void {
+    if (this.shaper) return;
+    this.shaper = createWaveshaper(this.context, this.amount);
+    this.preGain.connect(this.shaper);
+    this.shaper.connect(this.postTone);
+  }
+
   private apply(amount: number): void {
     const stages = saturationStages(amount);
-    this.waveshaper.curve = stages.curve;
+    this.amount = amount;
+    if (this.shaper) setWaveshaperAmount(this.shaper, amount);
     this.preTone.gain.value = stages.preToneGain;
     this.headBump.gain.value = stages.headBumpGain;
     this.preGain.gain.value = stages.preGain;

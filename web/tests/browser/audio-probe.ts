@@ -25,6 +25,7 @@ export const WORKLETS = [
   "slowdown-processor",
   "output-tap-processor",
   "convolver-processor",
+  "waveshaper-processor",
 ];
 
 export async function offlineContext(seconds: number, channels = 2): Promise<OfflineAudioContext> {

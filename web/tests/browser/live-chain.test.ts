@@ -4,9 +4,9 @@ import { liveChainSuite } from "../../../e2e/harness/live-chain-suite";
 import { type Harness, startHarness } from "./harness";
 
 let h: Harness;
-beforeAll(async () => {
-  h = await startHarness();
-  // The same hooks the real host installs under automation, from the same modules.
+
+// The same hooks the real host installs under automation, from the same modules.
+async function installHooks(): Promise<void> {
   await h.page.evaluate(async () => {
     const [engine, settings, presets, registry] = await Promise.all([
       window.load<typeof import("../../src/engine/audio-engine")>("/src/engine/audio-engine.ts"),
@@ -27,7 +27,23 @@ beforeAll(async () => {
       LIVE_TEXTURES: registry.LIVE_TEXTURES,
     };
   });
+}
+
+beforeAll(async () => {
+  h = await startHarness();
+  await installHooks();
 });
 afterAll(async () => h?.close());
 
-liveChainSuite((request: ProbeRequest) => h.page.evaluate(chainProbe, request));
+// Chromium keeps the WebAssembly memories of every offline context a page rendered, and a
+// renderer holds about 125: a fresh page every few requests keeps far below.
+const REQUESTS_PER_PAGE = 8;
+let requests = 0;
+
+liveChainSuite(async (request: ProbeRequest) => {
+  if (++requests % REQUESTS_PER_PAGE === 0) {
+    await h.page.goto(`${h.origin}/__blank`);
+    await installHooks();
+  }
+  return h.page.evaluate(chainProbe, request);
+});

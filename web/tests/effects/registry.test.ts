@@ -88,6 +88,7 @@ describe("effect registry", () => {
       "module registration",
       WORKLET_MODULES,
       [
+        "waveshaper-processor.js",
         "convolver-processor.js",
         "bitcrusher-processor.js",
         "pitch-wobble-processor.js",
