@@ -19,6 +19,8 @@ class OutputTapProcessor extends AudioWorkletProcessor {
     if (message.type === "set-enabled") {
       this.enabled = Boolean(message.enabled);
       if (!this.enabled) this.queued = 0;
+      // Lets an offline render wait for the switch: it is seen only when the render yields.
+      this.port.postMessage({ type: "enabled", enabled: this.enabled });
     } else if (message.type === "reset") {
       this.queued = 0;
     }

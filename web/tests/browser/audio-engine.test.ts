@@ -221,7 +221,7 @@ describe("audio engine output", () => {
       engine.setVolume(0.5);
       engine.setMonitorPlaybackEnabled(false);
       const blocks: Float32Array[] = [];
-      engine.setProcessedOutputTap((samples) => blocks.push(samples));
+      p.tapFromStart(engine, context, (samples) => blocks.push(samples));
       const [left] = await p.render(context);
       await p.settle(blocks);
       // Every block against the source at half volume, left then right.
@@ -254,7 +254,7 @@ describe("audio engine output", () => {
       const { engine, context } = await p.offlineEngine(1);
       engine.connectNode(p.patternSource(context, 1).node);
       const blocks: Float32Array[] = [];
-      engine.setProcessedOutputTap((samples) => blocks.push(samples));
+      p.tapFromStart(engine, context, (samples) => blocks.push(samples));
       // Cleared 5.5 blocks in: five full blocks went out, the half one never does. An offline
       // render outruns the tap's messages, so the five are let in before the handler goes.
       context.suspend((5.5 * 2048) / 48000).then(async () => {

@@ -241,6 +241,35 @@ export async function offlineEngine(
   return { engine, context };
 }
 
+/**
+ * Sets the engine's tap and holds the offline render at its start until the tap processor has
+ * taken the switch (it answers "enabled"): a message reaches the processor only when a render
+ * yields, which a short one may not do before it ends.
+ */
+export function tapFromStart(
+  engine: AudioEngine<OfflineAudioContext>,
+  context: OfflineAudioContext,
+  handler: (samples: Float32Array) => void,
+): void {
+  const { port } = (engine as unknown as { graph: { outputTapNode: AudioWorkletNode } }).graph
+    .outputTapNode;
+  const taken = new Promise<void>((resolve) => {
+    const listen = (event: MessageEvent) => {
+      if ((event.data as { type?: unknown } | null)?.type !== "enabled") return;
+      port.removeEventListener("message", listen);
+      resolve();
+    };
+    port.addEventListener("message", listen);
+    // Never answered, the render goes on and the test's counts tell.
+    setTimeout(resolve, 5000);
+  });
+  engine.setProcessedOutputTap(handler);
+  void context.suspend(0).then(async () => {
+    await taken;
+    await context.resume();
+  });
+}
+
 /** A stereo buffer source with distinct, known samples on each channel. */
 export function patternSource(
   context: BaseAudioContext,

@@ -188,11 +188,15 @@ describe("capture view", () => {
         lastUpdatedAt: 1,
       },
     });
-    await expect.poll(() => card.textContent()).toContain("Night Drive");
+    // The position follows the session a render later than the title does.
+    const lines = ["Night Drive", "Tone Band", "Sines", "via mpv", "0:50", "3:20"];
+    await expect
+      .poll(async () => {
+        const shown = (await card.textContent()) ?? "";
+        return lines.filter((line) => !shown.includes(line));
+      })
+      .toEqual([]);
     const text = await card.textContent();
-    for (const line of ["Tone Band", "Sines", "via mpv", "0:50", "3:20"]) {
-      expect(text).toContain(line);
-    }
     expect(text).not.toContain("System Audio");
     expect(await card.getByRole("img", { name: "Night Drive" }).getAttribute("src")).toBe(ICON);
 
