@@ -521,9 +521,16 @@ export async function chainProbe(
       const byTime = new Map<number, (() => Promise<unknown>)[]>();
       for (const event of events)
         byTime.set(event.at, [...(byTime.get(event.at) ?? []), event.run]);
+      // A unit switched on may make a processor node, whose processor the worklet's thread
+      // builds by a task of its own. A module added afterwards is evaluated after that task, so
+      // once it is in, the processor is too: otherwise WebKit may render on before the task runs,
+      // with the new node silent meanwhile.
+      // Each its own address, so that no engine can answer from a module it already has.
+      const barrier = () => URL.createObjectURL(new Blob([""], { type: "text/javascript" }));
       for (const [at, runs] of byTime) {
         made.suspend(at).then(async () => {
           for (const run of runs) await run();
+          await made.audioWorklet.addModule(barrier());
           await made.resume();
         });
       }
