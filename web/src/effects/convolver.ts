@@ -1,5 +1,5 @@
 import { CONVOLVER_WASM_BASE64 } from "./convolver-wasm";
-import { wasmBytes } from "./wasm-bytes";
+import { wasmProcessorNode } from "./wasm-processor";
 
 export const CONVOLVER_PROCESSOR = "convolver-processor";
 export const CONVOLVER_MODULE = `${CONVOLVER_PROCESSOR}.js`;
@@ -35,29 +35,11 @@ export function createConvolver(context: BaseAudioContext, response: AudioBuffer
   if (response.numberOfChannels === 2) {
     const channels = [response.getChannelData(0), response.getChannelData(1)];
     const scale = normalizationScale(channels, response.sampleRate);
-    try {
-      return new AudioWorkletNode(context, CONVOLVER_PROCESSOR, {
-        numberOfInputs: 1,
-        numberOfOutputs: 1,
-        outputChannelCount: [2],
-        channelCount: 2,
-        channelCountMode: "explicit",
-        channelInterpretation: "speakers",
-        processorOptions: {
-          // Cloned into the processor with its options, as the response is.
-          wasm: wasmBytes(CONVOLVER_WASM_BASE64).buffer,
-          response: channels.map((channel) => channel.map((v) => v * scale)),
-        },
-      });
-    } catch {
-      // The context has no convolver processor (its module was not loaded): the built-in node.
-    }
+    const node = wasmProcessorNode(context, CONVOLVER_PROCESSOR, CONVOLVER_WASM_BASE64, {
+      processorOptions: { response: channels.map((channel) => channel.map((v) => v * scale)) },
+    });
+    // Without the processor's module in the context: the built-in node.
+    if (node) return node;
   }
   return new ConvolverNode(context, { buffer: response });
-}
-
-/** Stops a convolver from costing anything more; it is not used again. */
-export function retireConvolver(node: AudioNode): void {
-  node.disconnect();
-  if (node instanceof AudioWorkletNode) node.port.postMessage({ type: "retire" });
 }

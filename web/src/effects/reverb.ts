@@ -5,8 +5,9 @@ import {
   responseLength,
   writeReverbResponse,
 } from "../constants/reverb-profiles";
-import { createConvolver, retireConvolver } from "./convolver";
+import { createConvolver } from "./convolver";
 import { type EffectUnit, intensityFraction } from "./unit";
+import { retireProcessorNode } from "./wasm-processor";
 
 /**
  * Convolution reverb over a response it synthesises itself from one of five profiles. Its
@@ -108,7 +109,7 @@ export class ReverbUnit implements EffectUnit {
   private dropConvolver(): void {
     if (!this.convolver) return;
     this.input.disconnect(this.convolver);
-    retireConvolver(this.convolver);
+    retireProcessorNode(this.convolver);
     this.convolver = null;
   }
 

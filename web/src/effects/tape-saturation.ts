@@ -4,7 +4,8 @@ import {
   writeSaturationCurve,
 } from "../worklets/waveshaper/saturation-curve";
 import { type EffectUnit, intensityFraction } from "./unit";
-import { createWaveshaper, retireWaveshaper, setWaveshaperAmount } from "./waveshaper";
+import { retireProcessorNode } from "./wasm-processor";
+import { createWaveshaper, setWaveshaperAmount } from "./waveshaper";
 
 export interface SaturationStages {
   curve: Float32Array<ArrayBuffer>;
@@ -102,7 +103,7 @@ export class TapeSaturationUnit implements EffectUnit {
   park(): void {
     if (!this.shaper) return;
     this.preGain.disconnect(this.shaper);
-    retireWaveshaper(this.shaper);
+    retireProcessorNode(this.shaper);
     this.shaper = null;
   }
 

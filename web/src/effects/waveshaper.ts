@@ -3,7 +3,7 @@ import {
   saturationAmount,
   writeSaturationCurve,
 } from "../worklets/waveshaper/saturation-curve";
-import { wasmBytes } from "./wasm-bytes";
+import { wasmProcessorNode } from "./wasm-processor";
 import { WAVESHAPER_WASM_BASE64 } from "./waveshaper-wasm";
 
 export const WAVESHAPER_PROCESSOR = "waveshaper-processor";
@@ -15,21 +15,11 @@ export const WAVESHAPER_MODULE = `${WAVESHAPER_PROCESSOR}.js`;
  * loaded, else that built-in node.
  */
 export function createWaveshaper(context: BaseAudioContext, amount: number): AudioNode {
-  try {
-    return new AudioWorkletNode(context, WAVESHAPER_PROCESSOR, {
-      numberOfInputs: 1,
-      numberOfOutputs: 1,
-      outputChannelCount: [2],
-      channelCount: 2,
-      channelCountMode: "explicit",
-      channelInterpretation: "speakers",
-      parameterData: { amount: saturationAmount(amount) },
-      // Cloned into the processor with its options.
-      processorOptions: { wasm: wasmBytes(WAVESHAPER_WASM_BASE64).buffer },
-    });
-  } catch {
-    // The context has no waveshaper processor (its module was not loaded): the built-in node.
-  }
+  const shaper = wasmProcessorNode(context, WAVESHAPER_PROCESSOR, WAVESHAPER_WASM_BASE64, {
+    parameterData: { amount: saturationAmount(amount) },
+  });
+  // Without the processor's module in the context: the built-in node.
+  if (shaper) return shaper;
   const node = new WaveShaperNode(context, { oversample: "4x" });
   setWaveshaperAmount(node, amount);
   return node;
@@ -43,10 +33,4 @@ export function setWaveshaperAmount(node: AudioNode, amount: number): void {
   } else if (node instanceof WaveShaperNode) {
     node.curve = writeSaturationCurve(amount, new Float32Array(CURVE_POINTS));
   }
-}
-
-/** Stops a waveshaper from costing anything more; it is not used again. */
-export function retireWaveshaper(node: AudioNode): void {
-  node.disconnect();
-  if (node instanceof AudioWorkletNode) node.port.postMessage({ type: "retire" });
 }

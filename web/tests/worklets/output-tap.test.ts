@@ -14,8 +14,10 @@ function block(l: Float32Array, r: Float32Array, from: number): Float32Array {
   return out;
 }
 
+/** The posted blocks, leaving out the answers to "set-enabled". */
 function samples(posted: Posted[]): Float32Array[] {
-  return posted.map((p) => {
+  const blocks = posted.filter((p) => (p.message as { type: string }).type !== "enabled");
+  return blocks.map((p) => {
     const message = p.message as { type: string; samples: Float32Array };
     expect(message.type).toBe("samples");
     expect(p.transfer).toEqual([message.samples.buffer]);
@@ -37,8 +39,10 @@ describe("output tap", () => {
   it("posts nothing for 2047 frames and one 4096-sample block on the next frame", async () => {
     const t = await tap();
     t.port.send({ type: "set-enabled", enabled: true });
+    // The switch is answered, so that an offline render can wait for it.
+    expect(t.port.posted.map((p) => p.message)).toEqual([{ type: "enabled", enabled: true }]);
     t.render([left.subarray(0, 2047), right.subarray(0, 2047)], { quanta: [128, 127] });
-    expect(t.port.posted).toEqual([]);
+    expect(samples(t.port.posted)).toEqual([]);
     t.render([left.subarray(2047, 2048), right.subarray(2047, 2048)]);
     expect(samples(t.port.posted)).toEqual([block(left, right, 0)]);
   });
@@ -69,7 +73,7 @@ describe("output tap", () => {
     const t = await tap();
     for (const m of [null, "reset", 1, { type: "set-enabled", enabled: 0 }]) t.port.send(m);
     t.render([left, right]);
-    expect(t.port.posted).toEqual([]);
+    expect(t.port.posted.map((p) => p.message)).toEqual([{ type: "enabled", enabled: false }]);
   });
 
   it("duplicates a mono input into both halves of each posted frame", async () => {

@@ -6,19 +6,7 @@
 
 #include <wasm_simd128.h>
 
-// clang may turn plain loops into calls to these.
-void *memset(void *to, int value, unsigned long count) {
-  unsigned char *p = to;
-  while (count--) *p++ = (unsigned char)value;
-  return to;
-}
-
-void *memcpy(void *restrict to, const void *restrict from, unsigned long count) {
-  unsigned char *p = to;
-  const unsigned char *q = from;
-  while (count--) *p++ = *q++;
-  return to;
-}
+#include "../wasm-shims.h"
 
 // In-place complex transform of n points (a power of two, at least 8). reversed holds the
 // bit-reversed index of each point of the largest transform; shifted right by `shift` it serves

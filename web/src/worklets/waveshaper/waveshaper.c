@@ -21,19 +21,7 @@
 #define DOWN2_ODD (DOWN2 + HISTORY + 2 * BLOCK)   /* its odd frames, BLOCK */
 #define CHANNEL_FLOATS (DOWN2_ODD + HISTORY + BLOCK)
 
-// clang may turn plain loops into calls to these.
-void *memset(void *to, int value, unsigned long count) {
-  unsigned char *p = to;
-  while (count--) *p++ = (unsigned char)value;
-  return to;
-}
-
-void *memcpy(void *restrict to, const void *restrict from, unsigned long count) {
-  unsigned char *p = to;
-  const unsigned char *q = from;
-  while (count--) *p++ = *q++;
-  return to;
-}
+#include "../wasm-shims.h"
 
 // The floats of one channel's state, which the caller zeroes before the first block.
 __attribute__((export_name("channelFloats"))) int channelFloats(void) { return CHANNEL_FLOATS; }
