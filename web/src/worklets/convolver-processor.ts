@@ -9,6 +9,8 @@
 // block completes is first heard one quantum later: no latency, and a long tail costs a few large
 // transforms per block instead of hundreds of small multiply-adds every quantum.
 
+import { instantiate, type WasmExports, WasmHeap } from "./wasm/heap";
+
 const QUANTUM = 128;
 const BLOCKS = [128, 1024, 4096];
 const FLOAT = 4;
@@ -22,9 +24,7 @@ interface ConvolverOptions {
   processorOptions?: { wasm?: ArrayBuffer; response?: Float32Array[] };
 }
 
-interface ConvolverExports {
-  memory: WebAssembly.Memory;
-  __heap_base: WebAssembly.Global;
+interface ConvolverExports extends WasmExports {
   spectra(
     left: number,
     right: number,
@@ -90,71 +90,52 @@ class ConvolverProcessor extends AudioWorkletProcessor {
     this.options = undefined;
     const frames = response?.[0]?.length ?? 0;
     if (!wasm || !response || response.length !== 2 || frames === 0) return;
-    const instance = new WebAssembly.Instance(new WebAssembly.Module(wasm), {});
-    this.wasm = instance.exports as unknown as ConvolverExports;
+    this.wasm = instantiate<ConvolverExports>(wasm);
     this.layOut(frames);
     this.writeTables();
     this.response = response;
   }
 
-  /** Every buffer, from the module's heap base up, 16-byte aligned for SIMD loads. */
+  /** The levels the response needs, and every buffer in the module's memory. */
   private layOut(frames: number): void {
-    const wasm = this.wasm as ConvolverExports;
-    let next = Math.ceil((wasm.__heap_base.value as number) / 16) * 16;
-    const take = (floats: number) => {
-      const at = next;
-      next += Math.ceil((floats * FLOAT) / 16) * 16;
-      return at;
-    };
+    const heap = new WasmHeap(this.wasm as ConvolverExports);
+    const take = (floats: number) => heap.take(floats);
+    const used = BLOCKS.filter((block, i) => (i === 0 ? 0 : block) < frames);
+    const largest = 2 * (used.at(-1) as number);
     this.convolver = take(CONVOLVER_FIELDS + BLOCKS.length * LEVEL_FIELDS);
     const io = [take(QUANTUM), take(QUANTUM), take(QUANTUM), take(QUANTUM)];
     const fields: number[][] = [];
-    for (const [i, block] of BLOCKS.entries()) {
+    for (const [i, block] of used.entries()) {
       const start = i === 0 ? 0 : block;
-      if (start >= frames) break;
-      const end = Math.min(frames, BLOCKS[i + 1] ?? frames);
+      const end = Math.min(frames, used[i + 1] ?? frames);
       const partitions = Math.ceil((end - start) / block);
       const bins = block + 4;
       const ring = partitions * bins;
-      const level: Level = {
-        block,
-        start,
-        partitions,
-        bins,
-        shift: 0,
-        transformed: 0,
-        response: [0, 0, 0, 0],
-      };
+      const shift = Math.log2(largest / (2 * block));
       const buffers = [take(2 * block), take(2 * block), take(block), take(block)];
       buffers.push(take(block), take(block), take(ring), take(ring), take(ring), take(ring));
-      level.response = [take(ring), take(ring), take(ring), take(ring)];
-      this.levels.push(level);
-      fields.push([block, 0, bins, partitions, 0, ...buffers, ...level.response]);
+      const response: Level["response"] = [take(ring), take(ring), take(ring), take(ring)];
+      this.levels.push({ block, start, partitions, bins, shift, transformed: 0, response });
+      fields.push([block, shift, bins, partitions, 0, ...buffers, ...response]);
     }
-    const largest = 2 * (this.levels.at(-1) as Level).block;
     this.work = take(2 * largest + 4 * (largest / 2 + 4));
     this.twRe = take(largest);
     this.twIm = take(largest);
     this.reversed = take(largest);
     this.staging = [take(largest), take(largest)];
-    const missing = next - wasm.memory.buffer.byteLength;
     // Fresh memory is zeroed: empty histories, rings and pending output, and untransformed
     // parts that add nothing.
-    if (missing > 0) wasm.memory.grow(Math.ceil(missing / 65536));
+    const buffer = heap.commit();
 
     const struct = new Int32Array(
-      wasm.memory.buffer,
+      buffer,
       this.convolver,
       CONVOLVER_FIELDS + BLOCKS.length * LEVEL_FIELDS,
     );
     struct.set([this.levels.length, 0, this.work, this.twRe, this.twIm, this.reversed, ...io]);
-    for (const [i, level] of this.levels.entries()) {
-      level.shift = Math.log2(largest / (2 * level.block));
-      const values = fields[i] as number[];
-      values[1] = level.shift;
+    for (const [i, values] of fields.entries())
       struct.set(values, CONVOLVER_FIELDS + i * LEVEL_FIELDS);
-    }
-    const view = (at: number) => new Float32Array(wasm.memory.buffer, at, QUANTUM);
+    const view = (at: number) => new Float32Array(buffer, at, QUANTUM);
     this.inViews = [view(io[0] as number), view(io[1] as number)];
     this.outViews = [view(io[2] as number), view(io[3] as number)];
   }

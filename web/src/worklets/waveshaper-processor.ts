@@ -3,19 +3,17 @@
 // (./waveshaper/waveshaper.c): WebKitGTK resamples with scalar convolutions that cost several
 // times as much for the same output. The curve follows the k-rate `amount`, so a change made
 // before an offline render, or at a suspension, applies from that quantum on.
+import { instantiate, type WasmExports, WasmHeap } from "./wasm/heap";
 import { CURVE_POINTS, writeSaturationCurve } from "./waveshaper/saturation-curve";
 
 const BLOCK = 128;
 const TAPS = 128;
-const FLOAT = 4;
 
 interface WaveshaperOptions {
   processorOptions?: { wasm?: ArrayBuffer };
 }
 
-interface WaveshaperExports {
-  memory: WebAssembly.Memory;
-  __heap_base: WebAssembly.Global;
+interface WaveshaperExports extends WasmExports {
   channelFloats(): number;
   processBlock(
     state: number,
@@ -94,32 +92,24 @@ class WaveshaperProcessor extends AudioWorkletProcessor {
     const wasm = this.options?.wasm;
     this.options = undefined;
     if (!wasm) return;
-    const instance = new WebAssembly.Instance(new WebAssembly.Module(wasm), {});
-    this.wasm = instance.exports as unknown as WaveshaperExports;
+    this.wasm = instantiate<WaveshaperExports>(wasm);
     this.layOut();
   }
 
-  /** Every buffer, from the module's heap base up, 16-byte aligned for SIMD loads. */
+  /** Every buffer in the module's memory. */
   private layOut(): void {
     const wasm = this.wasm as WaveshaperExports;
-    let next = Math.ceil((wasm.__heap_base.value as number) / 16) * 16;
-    const take = (floats: number) => {
-      const at = next;
-      next += Math.ceil((floats * FLOAT) / 16) * 16;
-      return at;
-    };
-    this.input = take(BLOCK);
-    this.output = take(BLOCK);
-    this.upKernel = take(TAPS);
-    this.downKernel = take(TAPS);
+    const heap = new WasmHeap(wasm);
+    this.input = heap.take(BLOCK);
+    this.output = heap.take(BLOCK);
+    this.upKernel = heap.take(TAPS);
+    this.downKernel = heap.take(TAPS);
     // One more value than the curve has, a repeat of its last.
-    this.curve = take(CURVE_POINTS + 1);
-    this.scratch = take(2 * BLOCK);
-    for (let c = 0; c < 2; c++) this.states.push(take(wasm.channelFloats()));
-    const missing = next - wasm.memory.buffer.byteLength;
+    this.curve = heap.take(CURVE_POINTS + 1);
+    this.scratch = heap.take(2 * BLOCK);
+    for (let c = 0; c < 2; c++) this.states.push(heap.take(wasm.channelFloats()));
     // Fresh memory is zeroed: every history starts silent.
-    if (missing > 0) wasm.memory.grow(Math.ceil(missing / 65536));
-    const { buffer } = wasm.memory;
+    const buffer = heap.commit();
     this.blockIn = new Float32Array(buffer, this.input, BLOCK);
     this.blockOut = new Float32Array(buffer, this.output, BLOCK);
     this.curveView = new Float32Array(buffer, this.curve, CURVE_POINTS + 1);
