@@ -1,14 +1,9 @@
-import {
-  CURVE_POINTS,
-  saturationAmount,
-  writeSaturationCurve,
-} from "../worklets/waveshaper/saturation-curve";
+import { saturationAmount } from "../worklets/waveshaper/saturation-curve";
 import { type EffectUnit, intensityFraction } from "./unit";
 import { retireProcessorNode } from "./wasm-processor";
 import { createWaveshaper, setWaveshaperAmount } from "./waveshaper";
 
 export interface SaturationStages {
-  curve: Float32Array<ArrayBuffer>;
   preToneGain: number;
   headBumpGain: number;
   preGain: number;
@@ -17,13 +12,14 @@ export interface SaturationStages {
   postGain: number;
 }
 
-/** Curve and tone-stage values for a saturation amount of 0..1 (0 is neutral). */
+/**
+ * Tone-stage values for a saturation amount of 0..1 (0 is neutral); the curve between them is
+ * the shaper's (`writeSaturationCurve`).
+ */
 export function saturationStages(amount: number): SaturationStages {
   const a = saturationAmount(amount);
-  const curve = writeSaturationCurve(a, new Float32Array(CURVE_POINTS));
   if (a === 0) {
     return {
-      curve,
       preToneGain: 0,
       headBumpGain: 0,
       preGain: 1,
@@ -33,7 +29,6 @@ export function saturationStages(amount: number): SaturationStages {
     };
   }
   return {
-    curve,
     preToneGain: -5 * a,
     headBumpGain: 3.5 * a,
     preGain: 1 + 0.85 * a,
