@@ -530,7 +530,9 @@ export async function chainProbe(
       for (const [at, runs] of byTime) {
         made.suspend(at).then(async () => {
           for (const run of runs) await run();
-          await made.audioWorklet.addModule(barrier());
+          const module = barrier();
+          await made.audioWorklet.addModule(module);
+          URL.revokeObjectURL(module);
           await made.resume();
         });
       }
