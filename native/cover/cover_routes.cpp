@@ -33,7 +33,7 @@ Result<bridge::Bytes> encode_route(CoverJobs& jobs, std::string_view query, cons
   JobEnd end(jobs, bridge::query_value(query, "job"));
   auto request = parse_mp3_query(query);
   if (!request) return Failure{request.error()};
-  auto pcm = pcm_from_body(body, request->channels);
+  auto pcm = pcm16_from_body(body, request->channels);
   if (!pcm) return Failure{pcm.error()};
   return encode_mp3(*pcm, request->channels, request->rate, [&](std::uint64_t done, std::uint64_t total) {
     jobs.report(request->job, "encoding", done, total);

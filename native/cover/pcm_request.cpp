@@ -36,6 +36,15 @@ Result<std::string> job_of(std::string_view query) {
   return job;
 }
 
+Status check_whole_frames(const std::vector<std::uint8_t>& body, int channels, std::size_t sample_bytes) {
+  if (body.empty()) return Failure{"The cover job got no samples."};
+  if (body.size() % (sample_bytes * static_cast<std::size_t>(channels)) != 0) {
+    return Failure{"A body of " + std::to_string(body.size()) + " bytes is not whole frames of " +
+                   std::to_string(channels) + " " + std::to_string(8 * sample_bytes) + "-bit samples."};
+  }
+  return Status::success();
+}
+
 }  // namespace
 
 Result<Mp3Request> parse_mp3_query(std::string_view query) {
@@ -62,17 +71,22 @@ Result<StretchRequest> parse_stretch_query(std::string_view query) {
 }
 
 Result<std::vector<float>> pcm_from_body(const std::vector<std::uint8_t>& body, int channels) {
-  const std::size_t frame_bytes = sizeof(float) * static_cast<std::size_t>(channels);
-  if (body.empty()) return Failure{"The cover job got no samples."};
-  if (body.size() % frame_bytes != 0) {
-    return Failure{"A body of " + std::to_string(body.size()) + " bytes is not whole frames of " +
-                   std::to_string(channels) + " 32-bit samples."};
-  }
+  if (auto whole = check_whole_frames(body, channels, sizeof(float)); !whole) return Failure{whole.error()};
   std::vector<float> samples(body.size() / sizeof(float));
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const float x = bridge::float32_le(&body[i * sizeof(float)]);
     // A non-finite sample would poison the encoder's or the stretch's state: it counts as silence.
     samples[i] = std::isfinite(x) ? x : 0.0f;
+  }
+  return samples;
+}
+
+Result<std::vector<std::int16_t>> pcm16_from_body(const std::vector<std::uint8_t>& body, int channels) {
+  if (auto whole = check_whole_frames(body, channels, sizeof(std::int16_t)); !whole) return Failure{whole.error()};
+  std::vector<std::int16_t> samples(body.size() / sizeof(std::int16_t));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto bits = static_cast<std::uint16_t>(body[2 * i] | (body[2 * i + 1] << 8));
+    samples[i] = static_cast<std::int16_t>(bits);
   }
   return samples;
 }

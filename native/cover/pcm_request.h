@@ -35,6 +35,8 @@ Result<StretchRequest> parse_stretch_query(std::string_view query);
 
 // The body's little-endian 32-bit floats, as whole frames of `channels`.
 Result<std::vector<float>> pcm_from_body(const std::vector<std::uint8_t>& body, int channels);
+// The body's little-endian 16-bit samples, as whole frames of `channels`.
+Result<std::vector<std::int16_t>> pcm16_from_body(const std::vector<std::uint8_t>& body, int channels);
 std::vector<std::uint8_t> body_from_pcm(const std::vector<float>& samples);
 
 }  // namespace hushwave::cover

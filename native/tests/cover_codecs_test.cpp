@@ -14,6 +14,7 @@ using hushwave::cover::encode_mp3;
 using hushwave::cover::stretch_stereo;
 using hushwave::cover::stretched_frames;
 using hushwave::testing::decode_mp3;
+using hushwave::testing::pcm16;
 using hushwave::testing::pitch_of;
 using hushwave::testing::tone;
 
@@ -26,7 +27,7 @@ TEST(CoverMp3, ATuneDecodesToTheSameLengthRateChannelsAndPitch) {
   for (const Case c : {Case{44100, 2, 2.0}, Case{48000, 1, 1.5}, Case{32000, 2, 1.0}}) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
     const auto input = tone(440, c.rate, c.channels, c.seconds);
-    auto mp3 = encode_mp3(input, c.channels, c.rate, nullptr);
+    auto mp3 = encode_mp3(pcm16(input), c.channels, c.rate, nullptr);
     ASSERT_TRUE(mp3) << mp3.error();
     // 192 kbit/s CBR: the size follows from the duration.
     EXPECT_NEAR(static_cast<double>(mp3->size()), 192000 / 8 * c.seconds, 192000 / 8 * 0.1);
@@ -44,24 +45,13 @@ TEST(CoverMp3, ATuneDecodesToTheSameLengthRateChannelsAndPitch) {
 TEST(CoverMp3, ReportsEveryTenthFrameAndTheLast) {
   const auto input = tone(440, 44100, 2, 2.0);  // 88200 frames: 77 MP3 frames of 1152
   std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
-  auto mp3 =
-      encode_mp3(input, 2, 44100, [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); });
+  auto mp3 = encode_mp3(pcm16(input), 2, 44100,
+                        [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); });
   ASSERT_TRUE(mp3) << mp3.error();
   std::vector<std::pair<std::uint64_t, std::uint64_t>> expected;
   for (std::uint64_t done = 10; done < 77; done += 10) expected.emplace_back(done, 77);
   expected.emplace_back(77, 77);
   EXPECT_EQ(reports, expected);
-}
-
-TEST(CoverMp3, SixteenBitConversionAtBothEnds) {
-  struct Case {
-    float in;
-    std::int16_t out;
-  };
-  for (const Case c : {Case{-1.0f, -32768}, Case{-2.0f, -32768}, Case{1.0f, 32767}, Case{1.5f, 32767}, Case{0.0f, 0},
-                       Case{-0.5f, -16384}, Case{0.5f, 16383}}) {
-    EXPECT_EQ(hushwave::cover::to_int16(c.in), c.out) << c.in;
-  }
 }
 
 TEST(CoverStretch, KeepsThePitchAndScalesTheLengthByOneOverTempo) {

@@ -27,6 +27,16 @@ namespace {
 
 std::string text(const Bytes& body) { return std::string(body.begin(), body.end()); }
 
+// Little-endian 16-bit samples, as the page posts them to `cover/mp3`.
+Bytes pcm16_body(const std::vector<float>& samples) {
+  Bytes body;
+  for (const std::int16_t x : hushwave::testing::pcm16(samples)) {
+    body.push_back(static_cast<std::uint8_t>(x & 0xFF));
+    body.push_back(static_cast<std::uint8_t>((x >> 8) & 0xFF));
+  }
+  return body;
+}
+
 class FakeDialog final : public hushwave::platform::SaveDialog {
  public:
   std::optional<std::string> answer;
@@ -102,7 +112,7 @@ TEST(CoverRoutes, Mp3AnswersAnMpegStreamAndReportsOnTheJobsChannelUntilItEnds) {
   CoverHost host;
   ASSERT_TRUE(host.watch("job-1").ok);
   auto answer = host.post("cover/mp3", "rate=44100&channels=2&job=job-1",
-                          body_from_pcm(hushwave::testing::tone(440, 44100, 2, 1.0)));
+                          pcm16_body(hushwave::testing::tone(440, 44100, 2, 1.0)));
   ASSERT_EQ(answer.status, 200) << text(answer.body);
   EXPECT_EQ(answer.content_type, "audio/mpeg");
   ASSERT_GE(answer.body.size(), 2u);
@@ -147,9 +157,9 @@ TEST(CoverRoutes, MalformedRequestsAreRefusedWithAText) {
       {"cover/mp3", "rate=44100&channels=3&job=j", stereo_frame, "An MP3 has 1 or 2 channels, not 3"},
       {"cover/mp3", "rate=44100&channels=2", stereo_frame, "The cover job needs a name of 1 to 128 characters."},
       {"cover/mp3", "rate=44100&channels=2&job=j", Bytes(5),
-       "A body of 5 bytes is not whole frames of 2 32-bit samples."},
-      {"cover/mp3", "rate=44100&channels=2&job=j", Bytes(12),
-       "A body of 12 bytes is not whole frames of 2 32-bit samples."},
+       "A body of 5 bytes is not whole frames of 2 16-bit samples."},
+      {"cover/mp3", "rate=44100&channels=2&job=j", Bytes(6),
+       "A body of 6 bytes is not whole frames of 2 16-bit samples."},
       {"cover/mp3", "rate=44100&channels=1&job=j", Bytes{}, "The cover job got no samples."},
       {"cover/stretch", "rate=44100&tempo=0.25&job=j", stereo_frame,
        "A tempo of 0.25 is outside 0.25 (excluded) to 4."},

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -14,6 +16,16 @@ inline std::vector<float> tone(double hz, long rate, int channels, double second
   for (std::size_t i = 0; i < frames; ++i) {
     const auto x = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
     for (int c = 0; c < channels; ++c) out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = x;
+  }
+  return out;
+}
+
+// Samples as 16 bits, the way the page converts them (rounded, clamped).
+inline std::vector<std::int16_t> pcm16(const std::vector<float>& samples) {
+  std::vector<std::int16_t> out(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const float x = std::clamp(samples[i], -1.0f, 1.0f);
+    out[i] = static_cast<std::int16_t>(std::lround(x < 0 ? x * 32768.0f : x * 32767.0f));
   }
   return out;
 }

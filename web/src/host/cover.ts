@@ -12,7 +12,7 @@ export interface CoverJobProgress {
 let lastJob = 0;
 const nextJob = (): string => `cover-${Date.now()}-${++lastJob}`;
 
-const bodyOf = (samples: Float32Array): Uint8Array =>
+const bodyOf = (samples: Float32Array | Int16Array): Uint8Array =>
   new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength);
 
 /**
@@ -39,9 +39,9 @@ async function runJob(
   }
 }
 
-/** MP3 (192 kbit/s, LAME) of interleaved float samples with `channels` channels. */
+/** MP3 (192 kbit/s, LAME) of interleaved 16-bit samples with `channels` channels. */
 export async function encodeMp3OnHost(
-  samples: Float32Array,
+  samples: Int16Array,
   sampleRate: number,
   channels: number,
   onProgress?: (progress: CoverJobProgress) => void,

@@ -1,9 +1,9 @@
 import type { ExportFormat, ProgressListener } from "./upload-types";
-import { encodeWav, interleave } from "./wav";
+import { encodeWav, interleavePcm16 } from "./wav";
 
-/** The host's MP3 encoder: interleaved float samples in, the MP3 stream out. */
+/** The host's MP3 encoder: interleaved 16-bit samples in, the MP3 stream out. */
 export type Mp3Encoder = (
-  samples: Float32Array,
+  samples: Int16Array,
   sampleRate: number,
   channels: number,
   onProgress: (fraction: number) => void,
@@ -26,7 +26,8 @@ export async function encodeRender(
     body = encodeWav(channelsOf(buffer), buffer.sampleRate);
   } else {
     body = await mp3(
-      interleave(channelsOf(buffer)),
+      // Converted here, as for a WAV: half the bytes of floats cross to the host.
+      interleavePcm16(channelsOf(buffer)),
       buffer.sampleRate,
       buffer.numberOfChannels,
       (fraction) => onProgress?.({ phase: "encoding", progress: fraction }),

@@ -29,14 +29,21 @@ export function encodeWav(channels: readonly Float32Array[], sampleRate: number)
   view.setUint16(34, 16, true);
   text(36, "data");
   view.setUint32(40, dataSize, true);
-  let offset = WAV_HEADER_BYTES;
-  for (let frame = 0; frame < frames; frame++) {
-    for (const channel of channels) {
-      view.setInt16(offset, toPcm16(channel[frame] ?? 0), true);
-      offset += 2;
-    }
-  }
+  const pcm = interleavePcm16(channels);
+  for (let i = 0; i < pcm.length; i++) view.setInt16(WAV_HEADER_BYTES + 2 * i, pcm[i] ?? 0, true);
   return bytes;
+}
+
+/** The channels as 16-bit samples interleaved by frame: a WAV's data, and what the MP3 encoder takes. */
+export function interleavePcm16(channels: readonly Float32Array[]): Int16Array {
+  const count = channels.length;
+  const frames = count > 0 ? (channels[0]?.length ?? 0) : 0;
+  const out = new Int16Array(frames * count);
+  channels.forEach((channel, c) => {
+    for (let frame = 0; frame < frames; frame++)
+      out[frame * count + c] = toPcm16(channel[frame] ?? 0);
+  });
+  return out;
 }
 
 /** The channels interleaved by frame, as the host's audio routes take them. */

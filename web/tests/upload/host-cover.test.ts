@@ -5,7 +5,7 @@ import { FakeHost } from "../../src/host/fake-host";
 const queryOf = (route: string) => new URLSearchParams(route.split("?")[1]);
 
 describe("cover routes", () => {
-  it("posts the samples as little-endian floats with rate, channels and the watched job", async () => {
+  it("posts the samples as little-endian 16-bit integers with rate, channels and the watched job", async () => {
     const progress: number[] = [];
     const host = new FakeHost();
     const watched: { job?: string; channel?: number } = {};
@@ -20,7 +20,7 @@ describe("cover routes", () => {
       return new Uint8Array([0xff, 0xfb]);
     });
     const mp3 = await encodeMp3OnHost(
-      new Float32Array([0.5, -0.25]),
+      new Int16Array([16384, -8192]),
       44100,
       1,
       (m) => progress.push(m.done / m.total),
@@ -32,15 +32,15 @@ describe("cover routes", () => {
     expect(query.get("rate")).toBe("44100");
     expect(query.get("channels")).toBe("1");
     expect(query.get("job")).toBe(watched.job);
-    expect([...new Float32Array(post?.body.slice().buffer ?? new ArrayBuffer(0))]).toEqual([
-      0.5, -0.25,
+    expect([...new Int16Array(post?.body.slice().buffer ?? new ArrayBuffer(0))]).toEqual([
+      16384, -8192,
     ]);
     expect(progress).toEqual([0.25]);
   });
 
   it("still encodes when the host cannot report progress", async () => {
     const host = new FakeHost().onBytes("cover/mp3", () => new Uint8Array([1]));
-    expect([...(await encodeMp3OnHost(new Float32Array(2), 8000, 2, () => {}, host))]).toEqual([1]);
+    expect([...(await encodeMp3OnHost(new Int16Array(2), 8000, 2, () => {}, host))]).toEqual([1]);
   });
 
   it("rejects with the host's text, and refuses a stretch answer of a partial frame", async () => {

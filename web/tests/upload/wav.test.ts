@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { encodeWav, interleave, toPcm16 } from "../../src/upload/wav";
+import { encodeWav, interleave, interleavePcm16, toPcm16 } from "../../src/upload/wav";
 
 const ascii = (bytes: Uint8Array, from: number, length: number) =>
   String.fromCharCode(...bytes.slice(from, from + length));
@@ -60,5 +60,10 @@ describe("interleaving", () => {
   it("orders samples by frame, channel by channel", () => {
     const out = interleave([new Float32Array([1, 2]), new Float32Array([3, 4])]);
     expect([...out]).toEqual([1, 3, 2, 4]);
+  });
+
+  it("converts to 16 bits as it interleaves", () => {
+    const out = interleavePcm16([new Float32Array([1, -1]), new Float32Array([0.5, 2])]);
+    expect([...out]).toEqual([32767, 16384, -32768, 32767]);
   });
 });
