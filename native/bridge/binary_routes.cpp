@@ -89,6 +89,7 @@ const BinaryRoutes::Route* BinaryRoutes::find(std::string_view path) const {
 }
 
 std::size_t BinaryRoutes::body_read_limit(std::string_view path) const {
+  if (route_name(path) == kUploadPartRoute) return UploadParts::kMaxPartBytes + 1;
   const Route* route = find(path);
   return route ? route->options.max_body_bytes + 1 : 0;
 }
@@ -98,14 +99,38 @@ void BinaryRoutes::answer_later(std::function<void(platform::PageResponse)> resp
       [respond = std::move(respond), response = std::move(response)]() mutable { respond(std::move(response)); });
 }
 
+void BinaryRoutes::store_part(platform::PageRequest request, std::function<void(platform::PageResponse)> respond) {
+  if (request.method != "POST")
+    return answer_later(std::move(respond), text_response(405, "Upload parts are POSTed, not " + request.method));
+  auto stored = uploads_->add(query_value(request.query, "upload"), query_value(request.query, "index"),
+                              std::move(request.body), UploadParts::Clock::now());
+  answer_later(std::move(respond),
+               stored ? platform::PageResponse{200, kTextType, {}} : text_response(400, stored.error()));
+}
+
 void BinaryRoutes::serve(platform::PageRequest request, std::function<void(platform::PageResponse)> respond) {
   freeze_.freeze();
+  if (!uploads_) {
+    std::size_t largest = 0;
+    for (const auto& [name, route] : routes_) largest = std::max(largest, route.options.max_body_bytes);
+    uploads_.emplace(largest);
+  }
   const std::string name(route_name(request.path));
+  if (name == kUploadPartRoute) return store_part(std::move(request), std::move(respond));
   const Route* route = find(request.path);
   if (!route) return answer_later(std::move(respond), text_response(404, "Unknown host route: " + name));
   if (request.method != route->options.method) {
     return answer_later(std::move(respond), text_response(405, "Host route " + name + " only answers " +
                                                                    route->options.method + ", not " + request.method));
+  }
+  if (const std::string upload = query_value(request.query, "upload"); !upload.empty()) {
+    if (!request.body.empty()) {
+      return answer_later(std::move(respond),
+                          text_response(400, "A request that names an upload has no body of its own."));
+    }
+    auto joined = uploads_->take(upload, query_value(request.query, "parts"));
+    if (!joined) return answer_later(std::move(respond), text_response(400, joined.error()));
+    request.body = std::move(joined).value();
   }
   if (request.body.size() > route->options.max_body_bytes) {
     return answer_later(std::move(respond),

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "base/result.h"
 #include "bridge/host_events.h"
 #include "bridge/registration_freeze.h"
+#include "bridge/upload_parts.h"
 #include "bridge/worker_pool.h"
 #include "platform/event_loop.h"
 #include "platform/page_service.h"
@@ -42,9 +44,12 @@ struct RouteOptions {
 std::string query_value(std::string_view query, std::string_view key);
 
 // Binary exchanges JSON would bloat: POST hushwave://app/_host/<name> with the data as the body.
+// A large body may come in parts instead: each POSTed to `upload-part?upload=ID&index=I`, then
+// the route's request carries `upload=ID&parts=N` in its query and no body.
 class BinaryRoutes {
  public:
   static constexpr std::string_view kPrefix = "/_host/";
+  static constexpr std::string_view kUploadPartRoute = "upload-part";
 
   BinaryRoutes(platform::EventLoop& loop, WorkerPool& pool, HostEvents& events);
 
@@ -66,12 +71,15 @@ class BinaryRoutes {
   };
   const Route* find(std::string_view path) const;
   void answer_later(std::function<void(platform::PageResponse)> respond, platform::PageResponse response);
+  void store_part(platform::PageRequest request, std::function<void(platform::PageResponse)> respond);
 
   platform::EventLoop& loop_;
   WorkerPool& pool_;
   HostEvents& events_;
   std::map<std::string, Route, std::less<>> routes_;
   RegistrationFreeze freeze_;
+  // Made at the first request, when the largest body any route takes is known.
+  std::optional<UploadParts> uploads_;
 };
 
 }  // namespace hushwave::bridge

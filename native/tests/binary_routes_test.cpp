@@ -102,6 +102,41 @@ TEST(BinaryRoutes, RequestsAreRoutedByNameMethodAndSize) {
   }
 }
 
+TEST(BinaryRoutes, ABodyInPartsReachesTheRouteJoinedUnderItsLimits) {
+  Routes r;
+  r.routes.add_route("upper", {8, "text/plain"}, [](const Bytes& body, const Progress&) -> Result<Bytes> {
+    Bytes out = body;
+    for (auto& b : out) b = static_cast<std::uint8_t>(std::toupper(b));
+    return out;
+  });
+  r.routes.add_route("echo16", {16}, [](const Bytes& body, const Progress&) -> Result<Bytes> { return body; });
+  auto part = [&](const char* method, const std::string& query, const std::string& body) {
+    return r.serve(PageRequest{method, "/_host/upload-part", query, bytes(body)});
+  };
+  EXPECT_EQ(part("POST", "upload=u&index=1", "fi").status, 200);
+  EXPECT_EQ(part("POST", "upload=u&index=0", "lo-").status, 200);
+  auto joined = r.serve(PageRequest{"POST", "/_host/upper", "upload=u&parts=2", {}});
+  EXPECT_EQ(joined.status, 200);
+  EXPECT_EQ(text(joined.body), "LO-FI");
+
+  EXPECT_EQ(text(part("GET", "upload=v&index=0", "").body), "Upload parts are POSTed, not GET");
+  EXPECT_EQ(text(part("POST", "upload=v&index=x", "a").body),
+            "An upload's part index is not a number below 4096: \"x\"");
+  part("POST", "upload=w&index=0", "12345");
+  part("POST", "upload=w&index=1", "6789");
+  EXPECT_EQ(r.serve(PageRequest{"POST", "/_host/upper", "upload=w&parts=2", {}}).status, 413);
+  part("POST", "upload=x&index=0", "a");
+  auto with_body = r.serve(PageRequest{"POST", "/_host/upper", "upload=x&parts=1", bytes("b")});
+  EXPECT_EQ(with_body.status, 400);
+  EXPECT_EQ(text(with_body.body), "A request that names an upload has no body of its own.");
+  EXPECT_EQ(text(r.serve(PageRequest{"POST", "/_host/upper", "upload=nobody&parts=1", {}}).body),
+            "No upload is called \"nobody\".");
+  // Parts are held up to the largest body a route takes, over all uploads ("x" still holds one byte).
+  EXPECT_EQ(text(part("POST", "upload=big&index=0", "0123456789abcdef").body),
+            "The upload is larger than the host takes.");
+  EXPECT_EQ(r.routes.body_read_limit("/_host/upload-part"), hushwave::bridge::UploadParts::kMaxPartBytes + 1);
+}
+
 TEST(BinaryRoutes, TheWebViewReadsOneBytePastTheLimitAndNothingForUnknownRoutes) {
   Routes r;
   r.routes.add_route("echo8", {8}, [](const Bytes& body, const Progress&) -> Result<Bytes> { return body; });

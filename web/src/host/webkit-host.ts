@@ -1,6 +1,7 @@
 import { ChannelRegistry } from "./channel";
 import { readChannelBytes } from "./channel-bytes";
 import { EventListeners } from "./events";
+import { postInParts } from "./post-in-parts";
 import type { Channel, ChannelOptions, Host } from "./types";
 
 interface IpcHandler {
@@ -26,8 +27,8 @@ function errorText(error: unknown): string {
 export const HOST_ROUTES = "hushwave://app/_host/";
 
 /** fetch sends no shared memory: such a view is copied first. */
-function sendable(body: ArrayBufferView | ArrayBuffer): BufferSource {
-  if (body instanceof ArrayBuffer) return body;
+function sendable(body: ArrayBufferView | ArrayBuffer): Uint8Array<ArrayBuffer> {
+  if (body instanceof ArrayBuffer) return new Uint8Array(body);
   const bytes = new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
   return bytes.buffer instanceof ArrayBuffer ? (bytes as Uint8Array<ArrayBuffer>) : bytes.slice();
 }
@@ -72,13 +73,13 @@ export function createWebKitHost(target: Window = window): Host | null {
     createChannel: <T>(onmessage?: (message: T) => void, options?: ChannelOptions) =>
       options?.bytes ? byteChannel(onmessage) : channels.create(onmessage),
     listen: (event, handler) => events.listen(event, handler),
-    async postBytes(route: string, body: ArrayBufferView | ArrayBuffer): Promise<ArrayBuffer> {
-      const response = await target.fetch(HOST_ROUTES + route, {
-        method: "POST",
-        body: sendable(body),
-      });
-      if (!response.ok) throw new Error(await response.text());
-      return response.arrayBuffer();
+    postBytes(route: string, body: ArrayBufferView | ArrayBuffer): Promise<ArrayBuffer> {
+      const post = async (path: string, bytes: Uint8Array<ArrayBuffer>) => {
+        const response = await target.fetch(HOST_ROUTES + path, { method: "POST", body: bytes });
+        if (!response.ok) throw new Error(await response.text());
+        return response.arrayBuffer();
+      };
+      return postInParts(post, route, sendable(body));
     },
   };
 }

@@ -7,8 +7,8 @@ export const PEAK_CEILING = 0.98;
 export function limitPeak(channels: readonly Float32Array[], ceiling = PEAK_CEILING): number {
   let peak = 0;
   for (const channel of channels) {
-    for (const sample of channel) {
-      const magnitude = Math.abs(sample);
+    for (let i = 0; i < channel.length; i++) {
+      const magnitude = Math.abs(channel[i] ?? 0);
       if (magnitude > peak) peak = magnitude;
     }
   }

@@ -1,7 +1,12 @@
 /** One sample as signed 16 bits: clamped, negatives reach −32768 and positives 32767. */
 export function toPcm16(sample: number): number {
-  const clamped = Number.isNaN(sample) ? 0 : Math.max(-1, Math.min(1, sample));
-  return clamped < 0 ? Math.round(clamped * 32768) : Math.round(clamped * 32767);
+  // Comparisons rather than Math.min/max: this runs for every sample of an export. NaN fails
+  // them all and rounds to NaN, which an Int16Array stores as 0.
+  if (sample >= 1) return 32767;
+  if (sample <= -1) return -32768;
+  if (sample < 0) return Math.round(sample * 32768);
+  const scaled = Math.round(sample * 32767);
+  return scaled === scaled ? scaled : 0;
 }
 
 export const WAV_HEADER_BYTES = 44;
