@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -32,10 +33,11 @@ constexpr std::size_t kSplitFrames = 1000;
 // The worst case LAME documents for one call: 1.25 × samples + 7200 bytes.
 std::size_t output_room(std::size_t frames) { return frames + frames / 4 + 7200; }
 
-// One encoder over whole frames of `pcm`, with LAME's Info tag as its first frame when `tagged`;
-// `on_frame` follows each frame of input.
-Result<std::vector<std::uint8_t>> encode_piece(std::span<const std::int16_t> pcm, int channels, long rate, bool tagged,
-                                               const std::function<void()>& on_frame) {
+// An encoder for whole frames, with LAME's Info tag as its first frame when `tagged`. LAME fills
+// tables shared by every encoder as it starts one, so encoders start one at a time.
+Result<Lame> open_encoder(int channels, long rate, bool tagged) {
+  static std::mutex starting;
+  const std::lock_guard lock(starting);
   Lame lame(lame_init());
   if (!lame) return Failure{"The MP3 encoder could not start"};
   lame_set_in_samplerate(lame.get(), static_cast<int>(rate));
@@ -49,7 +51,12 @@ Result<std::vector<std::uint8_t>> encode_piece(std::span<const std::int16_t> pcm
   if (lame_init_params(lame.get()) < 0)
     return Failure{"The MP3 encoder refused " + std::to_string(rate) + " Hz with " + std::to_string(channels) +
                    " channels"};
+  return lame;
+}
 
+// `pcm` through `lame`; `on_frame` follows each frame of input.
+Result<std::vector<std::uint8_t>> encode_piece(lame_global_flags* lame, std::span<const std::int16_t> pcm, int channels,
+                                               const std::function<void()>& on_frame) {
   const auto stride = static_cast<std::size_t>(channels);
   const std::size_t frames = pcm.size() / stride;
   std::vector<std::uint8_t> out;
@@ -63,20 +70,20 @@ Result<std::vector<std::uint8_t>> encode_piece(std::span<const std::int16_t> pcm
       // A mono sound gives its one channel as both inputs.
       right[i] = pcm[(start + i) * stride + stride - 1];
     }
-    const int written = lame_encode_buffer(lame.get(), left.data(), right.data(), static_cast<int>(n), chunk.data(),
+    const int written = lame_encode_buffer(lame, left.data(), right.data(), static_cast<int>(n), chunk.data(),
                                            static_cast<int>(chunk.size()));
     if (written < 0) return Failure{"The MP3 encoder failed (code " + std::to_string(written) + ")"};
     out.insert(out.end(), chunk.begin(), chunk.begin() + written);
     if (on_frame) on_frame();
   }
-  const int flushed = lame_encode_flush(lame.get(), chunk.data(), static_cast<int>(chunk.size()));
+  const int flushed = lame_encode_flush(lame, chunk.data(), static_cast<int>(chunk.size()));
   if (flushed < 0) return Failure{"The MP3 encoder failed to finish (code " + std::to_string(flushed) + ")"};
   out.insert(out.end(), chunk.begin(), chunk.begin() + flushed);
 
-  if (tagged) {
+  if (lame_get_bWriteVbrTag(lame)) {
     // LAME left room for its Info tag in the first frame; the tag is known only now.
     std::vector<std::uint8_t> tag(output_room(kMp3FrameSamples));
-    const std::size_t tag_size = lame_get_lametag_frame(lame.get(), tag.data(), tag.size());
+    const std::size_t tag_size = lame_get_lametag_frame(lame, tag.data(), tag.size());
     if (tag_size > 0 && tag_size <= out.size() && tag_size <= tag.size())
       std::copy(tag.begin(), tag.begin() + static_cast<std::ptrdiff_t>(tag_size), out.begin());
   }
@@ -124,16 +131,20 @@ Result<std::optional<std::vector<std::uint8_t>>> encode_halves(const std::vector
   const std::size_t head_end = std::min(frames, (middle + kJoinFrames) * kMp3FrameSamples);
   const std::span<const std::int16_t> all(pcm);
 
+  auto head_encoder = open_encoder(channels, rate, true);
+  if (!head_encoder) return Failure{head_encoder.error()};
+  auto tail_encoder = open_encoder(channels, rate, false);
+  if (!tail_encoder) return Failure{tail_encoder.error()};
   Result<std::vector<std::uint8_t>> tail = Failure{"The MP3 encoder's second half did not run"};
   std::jthread second([&] {
     try {
-      tail = encode_piece(all.subspan(tail_first * kMp3FrameSamples * stride), channels, rate, false,
+      tail = encode_piece(tail_encoder->get(), all.subspan(tail_first * kMp3FrameSamples * stride), channels,
                           [&] { counter.count(); });
     } catch (const std::exception& error) {
       tail = Failure{std::string("The MP3 encoder's second half failed: ") + error.what()};
     }
   });
-  auto head = encode_piece(all.first(head_end * stride), channels, rate, true, [&] {
+  auto head = encode_piece(head_encoder->get(), all.first(head_end * stride), channels, [&] {
     counter.count();
     counter.report();
   });
@@ -147,6 +158,16 @@ Result<std::optional<std::vector<std::uint8_t>>> encode_halves(const std::vector
   if (!joined_frames) return std::optional<std::vector<std::uint8_t>>{};
   if (auto tagged = rewrite_info_tag(joined->bytes, *joined_frames, frames); !tagged) return Failure{tagged.error()};
   return std::optional(std::move(joined->bytes));
+}
+
+Result<std::vector<std::uint8_t>> encode_whole(const std::vector<std::int16_t>& pcm, int channels, long rate,
+                                               FrameCounter& counter) {
+  auto lame = open_encoder(channels, rate, true);
+  if (!lame) return Failure{lame.error()};
+  return encode_piece(lame->get(), pcm, channels, [&] {
+    counter.count();
+    counter.report();
+  });
 }
 
 Status check_channels(int channels) {
@@ -165,10 +186,7 @@ Result<std::vector<std::uint8_t>> encode_mp3_in_one_piece(const std::vector<std:
                                                           long rate, const FrameProgress& progress) {
   if (auto checked = check_channels(channels); !checked) return Failure{checked.error()};
   FrameCounter counter(mp3_frames_of(interleaved.size(), channels), progress);
-  auto out = encode_piece(interleaved, channels, rate, true, [&] {
-    counter.count();
-    counter.report();
-  });
+  auto out = encode_whole(interleaved, channels, rate, counter);
   if (out) counter.finish();
   return out;
 }
@@ -181,9 +199,10 @@ Result<std::vector<std::uint8_t>> encode_mp3(const std::vector<std::int16_t>& in
   FrameCounter counter(mp3_frames_of(interleaved.size(), channels), progress);
   auto joined = encode_halves(interleaved, channels, rate, counter);
   if (!joined) return Failure{joined.error()};
-  if (!*joined) return encode_mp3_in_one_piece(interleaved, channels, rate, progress);
-  counter.finish();
-  return std::move(**joined);
+  // Halves that would not join: one encoder does it again, its progress held where the halves left it.
+  auto out = *joined ? std::move(**joined) : encode_whole(interleaved, channels, rate, counter);
+  if (out) counter.finish();
+  return out;
 }
 
 }  // namespace hushwave::cover

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <numbers>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "cover/mp3_encoder.h"
@@ -74,7 +75,9 @@ std::vector<std::uint8_t> without_first_frame(const std::vector<std::uint8_t>& m
 TEST(CoverMp3Join, TwoHalvesDecodeToTheExactLengthAndAsCleanlyAsOneEncoder) {
   const auto input = music(40.0);
   const auto pcm = hushwave::testing::pcm16(input);
-  auto halves = encode_mp3(pcm, 2, kRate, nullptr);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+  auto halves =
+      encode_mp3(pcm, 2, kRate, [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); });
   auto whole = encode_mp3_in_one_piece(pcm, 2, kRate, nullptr);
   ASSERT_TRUE(halves) << halves.error();
   ASSERT_TRUE(whole) << whole.error();
@@ -84,6 +87,20 @@ TEST(CoverMp3Join, TwoHalvesDecodeToTheExactLengthAndAsCleanlyAsOneEncoder) {
   EXPECT_EQ(from_halves.samples.size(), input.size());
   EXPECT_EQ(from_whole.samples.size(), input.size());
   EXPECT_LT(worst_window_error(from_halves.samples, input), 2 * worst_window_error(from_whole.samples, input));
+
+  // Progress counts both halves, in steps of ten frames, up to the whole once, at the end.
+  const std::uint64_t total = (input.size() / 2 + kMp3FrameSamples - 1) / kMp3FrameSamples;
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports.back(), std::make_pair(total, total));
+  for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].first % 10, 0u);
+    EXPECT_LT(reports[i].first, total);
+    if (i > 0) {
+      EXPECT_GT(reports[i].first, reports[i - 1].first);
+    }
+  }
+  // Both halves count: the head alone is barely more than half the frames.
+  EXPECT_GT(reports[reports.size() - 2].first, total * 3 / 4);
 }
 
 TEST(CoverMp3Join, JoinsCarryTheTailsReservoirBytesAndDecodeCleanly) {
