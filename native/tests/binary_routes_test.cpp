@@ -58,15 +58,20 @@ struct Routes {
   }
 };
 
-}  // namespace
-
-TEST(BinaryRoutes, RequestsAreRoutedByNameMethodAndSize) {
-  Routes r;
-  r.routes.add_route("upper", {8, "text/plain"}, [](const Bytes& body, const Progress&) -> Result<Bytes> {
+// "upper": upper-cases bodies of up to 8 bytes.
+void add_upper(BinaryRoutes& routes) {
+  routes.add_route("upper", {8, "text/plain"}, [](const Bytes& body, const Progress&) -> Result<Bytes> {
     Bytes out = body;
     for (auto& b : out) b = static_cast<std::uint8_t>(std::toupper(b));
     return out;
   });
+}
+
+}  // namespace
+
+TEST(BinaryRoutes, RequestsAreRoutedByNameMethodAndSize) {
+  Routes r;
+  add_upper(r.routes);
   r.routes.add_route("picky", {8},
                      [](const Bytes&, const Progress&) -> Result<Bytes> { return fail("The body is not PCM"); });
   r.routes.add_route("throws", {8}, [](const Bytes&, const Progress&) -> Result<Bytes> {
@@ -104,11 +109,7 @@ TEST(BinaryRoutes, RequestsAreRoutedByNameMethodAndSize) {
 
 TEST(BinaryRoutes, ABodyInPartsReachesTheRouteJoinedUnderItsLimits) {
   Routes r;
-  r.routes.add_route("upper", {8, "text/plain"}, [](const Bytes& body, const Progress&) -> Result<Bytes> {
-    Bytes out = body;
-    for (auto& b : out) b = static_cast<std::uint8_t>(std::toupper(b));
-    return out;
-  });
+  add_upper(r.routes);
   r.routes.add_route("echo16", {16}, [](const Bytes& body, const Progress&) -> Result<Bytes> { return body; });
   auto part = [&](const char* method, const std::string& query, const std::string& body) {
     return r.serve(PageRequest{method, "/_host/upload-part", query, bytes(body)});
