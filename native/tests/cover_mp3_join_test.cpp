@@ -33,21 +33,21 @@ constexpr long kRate = 44100;
 
 // A chord that swells and fades, clicks that make LAME switch to short blocks, and a little
 // noise, different on each side.
-std::vector<float> music(double seconds) {
-  const auto frames = static_cast<std::size_t>(seconds * kRate);
-  std::vector<float> out(frames * 2);
+std::vector<float> music(double seconds, long rate = kRate, std::size_t channels = 2) {
+  const auto frames = static_cast<std::size_t>(seconds * static_cast<double>(rate));
+  std::vector<float> out(frames * channels);
   std::uint32_t seed = 12345;
   for (std::size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / kRate;
+    const double t = static_cast<double>(i) / static_cast<double>(rate);
     const double swell = 0.5 + 0.4 * std::sin(2 * std::numbers::pi * 0.13 * t);
     const bool click = std::fmod(t, 0.37) < 0.002;
-    for (std::size_t c = 0; c < 2; ++c) {
+    for (std::size_t c = 0; c < channels; ++c) {
       seed = seed * 1664525u + 1013904223u;
       const double noise = (static_cast<double>(seed >> 8) / (1 << 24) - 0.5) * 0.02;
       const double chord = 0.2 * std::sin(2 * std::numbers::pi * 220 * t) +
                            0.15 * std::sin(2 * std::numbers::pi * 277.2 * t + static_cast<double>(c)) +
                            0.1 * std::sin(2 * std::numbers::pi * 329.6 * t);
-      out[2 * i + c] = static_cast<float>(swell * chord + (click ? 0.6 : 0.0) + noise);
+      out[channels * i + c] = static_cast<float>(swell * chord + (click ? 0.6 : 0.0) + noise);
     }
   }
   return out;
@@ -73,34 +73,44 @@ std::vector<std::uint8_t> without_first_frame(const std::vector<std::uint8_t>& m
 }  // namespace
 
 TEST(CoverMp3Join, TwoHalvesDecodeToTheExactLengthAndAsCleanlyAsOneEncoder) {
-  const auto input = music(40.0);
-  const auto pcm = hushwave::testing::pcm16(input);
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
-  auto halves =
-      encode_mp3(pcm, 2, kRate, [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); });
-  auto whole = encode_mp3_in_one_piece(pcm, 2, kRate, nullptr);
-  ASSERT_TRUE(halves) << halves.error();
-  ASSERT_TRUE(whole) << whole.error();
-  const auto from_halves = decode_mp3(*halves);
-  const auto from_whole = decode_mp3(*whole);
-  ASSERT_EQ(from_halves.error, "");
-  EXPECT_EQ(from_halves.samples.size(), input.size());
-  EXPECT_EQ(from_whole.samples.size(), input.size());
-  EXPECT_LT(worst_window_error(from_halves.samples, input), 2 * worst_window_error(from_whole.samples, input));
+  struct Case {
+    long rate;
+    int channels;
+    double seconds;
+  };
+  for (const Case c : {Case{44100, 2, 40.0}, Case{48000, 1, 30.0}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+    const auto input = music(c.seconds, c.rate, static_cast<std::size_t>(c.channels));
+    const auto pcm = hushwave::testing::pcm16(input);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    auto halves = encode_mp3(pcm, c.channels, c.rate,
+                             [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); });
+    auto whole = encode_mp3_in_one_piece(pcm, c.channels, c.rate, nullptr);
+    ASSERT_TRUE(halves) << halves.error();
+    ASSERT_TRUE(whole) << whole.error();
+    const auto from_halves = decode_mp3(*halves);
+    const auto from_whole = decode_mp3(*whole);
+    ASSERT_EQ(from_halves.error, "");
+    EXPECT_EQ(from_halves.channels, c.channels);
+    EXPECT_EQ(from_halves.samples.size(), input.size());
+    EXPECT_EQ(from_whole.samples.size(), input.size());
+    EXPECT_LT(worst_window_error(from_halves.samples, input), 2 * worst_window_error(from_whole.samples, input));
 
-  // Progress counts both halves, in steps of ten frames, up to the whole once, at the end.
-  const std::uint64_t total = (input.size() / 2 + kMp3FrameSamples - 1) / kMp3FrameSamples;
-  ASSERT_GE(reports.size(), 2u);
-  EXPECT_EQ(reports.back(), std::make_pair(total, total));
-  for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
-    EXPECT_EQ(reports[i].first % 10, 0u);
-    EXPECT_LT(reports[i].first, total);
-    if (i > 0) {
-      EXPECT_GT(reports[i].first, reports[i - 1].first);
+    // Progress counts both halves, in steps of ten frames, up to the whole once, at the end.
+    const std::uint64_t total =
+        (input.size() / static_cast<std::size_t>(c.channels) + kMp3FrameSamples - 1) / kMp3FrameSamples;
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.back(), std::make_pair(total, total));
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].first % 10, 0u);
+      EXPECT_LT(reports[i].first, total);
+      if (i > 0) {
+        EXPECT_GT(reports[i].first, reports[i - 1].first);
+      }
     }
+    // Both halves count: the head alone is barely more than half the frames.
+    EXPECT_GT(reports[reports.size() - 2].first, total * 3 / 4);
   }
-  // Both halves count: the head alone is barely more than half the frames.
-  EXPECT_GT(reports[reports.size() - 2].first, total * 3 / 4);
 }
 
 TEST(CoverMp3Join, JoinsCarryTheTailsReservoirBytesAndDecodeCleanly) {
