@@ -1,12 +1,11 @@
 /** One sample as signed 16 bits: clamped, negatives reach −32768 and positives 32767. */
 export function toPcm16(sample: number): number {
-  // Comparisons rather than Math.min/max: this runs for every sample of an export. NaN fails
-  // them all and rounds to NaN, which an Int16Array stores as 0.
+  // Comparisons rather than Math.min/max: this runs for every sample of an export.
   if (sample >= 1) return 32767;
   if (sample <= -1) return -32768;
   if (sample < 0) return Math.round(sample * 32768);
-  const scaled = Math.round(sample * 32767);
-  return scaled === scaled ? scaled : 0;
+  // NaN fails every comparison above.
+  return Number.isNaN(sample) ? 0 : Math.round(sample * 32767);
 }
 
 export const WAV_HEADER_BYTES = 44;
