@@ -1,7 +1,7 @@
 // The cover builder's export inside the real host's WebKitGTK: the "lofi-cover" chain and the
 // host's MP3 encoding of a 3-minute stereo 44.1 kHz file in both styles, against a plain gain
-// rendered offline in the same page, and the share of the MP3 encoding. Prints figures; asserts
-// nothing about time.
+// rendered offline in the same page, and the share of the MP3 encoding, each the median of three
+// runs. Prints figures; asserts nothing about time.
 import { afterAll, beforeAll, it } from "vitest";
 import { Driver, type HostSession } from "../e2e/harness/webdriver";
 
@@ -49,8 +49,13 @@ const RUN = `
 `;
 
 it("prints the cover export's speed in WebKitGTK", async () => {
-  const time = async (step: string, format = "mp3") =>
-    (await host.run<{ ms: number }>(RUN, SECONDS, RATE, step, format)).ms;
+  // The median of three: an export's time swings by a fifth from run to run on a small machine.
+  const time = async (step: string, format = "mp3") => {
+    const runs: number[] = [];
+    for (let i = 0; i < 3; i++)
+      runs.push((await host.run<{ ms: number }>(RUN, SECONDS, RATE, step, format)).ms);
+    return runs.sort((a, b) => a - b)[1] ?? Number.NaN;
+  };
   const baseline = await time("baseline");
   const classic = await time("classic");
   const stretch = await time("time-stretch");
@@ -60,7 +65,7 @@ it("prints the cover export's speed in WebKitGTK", async () => {
   const speed = (ms: number) => ((SECONDS * 1000) / ms).toFixed(1);
   console.log(
     [
-      `WebKitGTK cover export of ${SECONDS} s stereo at 44.1 kHz, "lofi-cover", render + MP3:`,
+      `WebKitGTK cover export of ${SECONDS} s stereo at 44.1 kHz, "lofi-cover", render + MP3 (medians of 3):`,
       `  baseline (plain gain render): ${baseline.toFixed(0)} ms = ${speed(baseline)}x real time`,
       `  Classic:                      ${classic.toFixed(0)} ms = ${speed(classic)}x real time (target >= 40x)`,
       `  Time-stretch:                 ${stretch.toFixed(0)} ms = ${speed(stretch)}x real time (target >= 40x)`,
