@@ -108,6 +108,36 @@ void BinaryRoutes::store_part(platform::PageRequest request, std::function<void(
                stored ? platform::PageResponse{200, kTextType, {}} : text_response(400, stored.error()));
 }
 
+void BinaryRoutes::serve_answer_part(const platform::PageRequest& request,
+                                     std::function<void(platform::PageResponse)> respond) {
+  if (request.method != "GET")
+    return answer_later(std::move(respond),
+                        text_response(405, "Answer parts are fetched with GET, not " + request.method));
+  auto part = answers_.part(query_value(request.query, "answer"), query_value(request.query, "index"),
+                            AnswerParts::Clock::now());
+  answer_later(std::move(respond),
+               part ? platform::PageResponse{200, "application/octet-stream", std::move(part).value()}
+                    : text_response(404, part.error()));
+}
+
+std::function<void(platform::PageResponse)> BinaryRoutes::in_parts(
+    std::function<void(platform::PageResponse)> respond) {
+  return [this, respond = std::move(respond)](platform::PageResponse response) {
+    if (response.status == 200 && !response.stream && response.body.size() >= AnswerParts::kFromBytes) {
+      auto held = answers_.hold(std::move(response.body), AnswerParts::Clock::now());
+      const std::string note = Json{
+          {"answer", held.name},
+          {"bytes", held.bytes},
+          {"parts", held.parts},
+          {"partBytes", AnswerParts::kPartBytes},
+          {"type",
+           response.content_type}}.dump();
+      response = {200, std::string(kAnswerPartsType), Bytes(note.begin(), note.end())};
+    }
+    respond(std::move(response));
+  };
+}
+
 void BinaryRoutes::serve(platform::PageRequest request, std::function<void(platform::PageResponse)> respond) {
   freeze_.freeze();
   if (!uploads_) {
@@ -117,6 +147,8 @@ void BinaryRoutes::serve(platform::PageRequest request, std::function<void(platf
   }
   const std::string name(route_name(request.path));
   if (name == kUploadPartRoute) return store_part(std::move(request), std::move(respond));
+  if (name == kAnswerPartRoute) return serve_answer_part(request, std::move(respond));
+  if (query_value(request.query, "answerParts") == "1") respond = in_parts(std::move(respond));
   const Route* route = find(request.path);
   if (!route) return answer_later(std::move(respond), text_response(404, "Unknown host route: " + name));
   if (request.method != route->options.method) {

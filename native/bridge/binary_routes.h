@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "bridge/answer_parts.h"
 #include "bridge/host_events.h"
 #include "bridge/registration_freeze.h"
 #include "bridge/upload_parts.h"
@@ -45,11 +46,16 @@ std::string query_value(std::string_view query, std::string_view key);
 
 // Binary exchanges JSON would bloat: POST hushwave://app/_host/<name> with the data as the body.
 // A large body may come in parts instead: each POSTed to `upload-part?upload=ID&index=I`, then
-// the route's request carries `upload=ID&parts=N` in its query and no body.
+// the route's request carries `upload=ID&parts=N` in its query and no body. A request with
+// `answerParts=1` in its query gets a large answer in parts: a JSON note of type
+// kAnswerPartsType ({"answer", "bytes", "parts", "partBytes", "type"}), then each part from
+// `GET answer-part?answer=ID&index=I`.
 class BinaryRoutes {
  public:
   static constexpr std::string_view kPrefix = "/_host/";
   static constexpr std::string_view kUploadPartRoute = "upload-part";
+  static constexpr std::string_view kAnswerPartRoute = "answer-part";
+  static constexpr std::string_view kAnswerPartsType = "application/vnd.hushwave.answer-parts+json";
 
   BinaryRoutes(platform::EventLoop& loop, WorkerPool& pool, HostEvents& events);
 
@@ -72,6 +78,9 @@ class BinaryRoutes {
   const Route* find(std::string_view path) const;
   void answer_later(std::function<void(platform::PageResponse)> respond, platform::PageResponse response);
   void store_part(platform::PageRequest request, std::function<void(platform::PageResponse)> respond);
+  void serve_answer_part(const platform::PageRequest& request, std::function<void(platform::PageResponse)> respond);
+  // `respond`, with a large answer held and a note of its parts answered instead.
+  std::function<void(platform::PageResponse)> in_parts(std::function<void(platform::PageResponse)> respond);
 
   platform::EventLoop& loop_;
   WorkerPool& pool_;
@@ -80,6 +89,8 @@ class BinaryRoutes {
   RegistrationFreeze freeze_;
   // Made at the first request, when the largest body any route takes is known.
   std::optional<UploadParts> uploads_;
+  // Used on the main loop only: answers reach the page there.
+  AnswerParts answers_;
 };
 
 }  // namespace hushwave::bridge

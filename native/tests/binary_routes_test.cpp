@@ -138,6 +138,40 @@ TEST(BinaryRoutes, ABodyInPartsReachesTheRouteJoinedUnderItsLimits) {
   EXPECT_EQ(r.routes.body_read_limit("/_host/upload-part"), hushwave::bridge::UploadParts::kMaxPartBytes + 1);
 }
 
+TEST(BinaryRoutes, ALargeAnswerComesInPartsWhenTheRequestAsksForIt) {
+  using hushwave::bridge::AnswerParts;
+  Routes r;
+  Bytes big(AnswerParts::kFromBytes + 3);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+  r.routes.add_route("big", {8, "audio/mpeg"}, [&](const Bytes&, const Progress&) -> Result<Bytes> { return big; });
+  r.routes.add_route("small", {8}, [](const Bytes&, const Progress&) -> Result<Bytes> { return Bytes(10, 1); });
+
+  EXPECT_EQ(r.serve(PageRequest{"POST", "/_host/big", "", {}}).body, big) << "not asked: whole";
+  EXPECT_EQ(r.serve(PageRequest{"POST", "/_host/small", "answerParts=1", {}}).body.size(), 10u) << "small: whole";
+
+  auto note = r.serve(PageRequest{"POST", "/_host/big", "answerParts=1", {}});
+  ASSERT_EQ(note.status, 200);
+  EXPECT_EQ(note.content_type, BinaryRoutes::kAnswerPartsType);
+  const auto parts = Json::parse(text(note.body));
+  EXPECT_EQ(parts.at("bytes"), big.size());
+  EXPECT_EQ(parts.at("parts"), 5);
+  EXPECT_EQ(parts.at("partBytes"), AnswerParts::kPartBytes);
+  EXPECT_EQ(parts.at("type"), "audio/mpeg");
+  const std::string name = parts.at("answer");
+  Bytes joined;
+  for (int i = 0; i < 5; ++i) {
+    auto part = r.serve(PageRequest{"GET", "/_host/answer-part", "answer=" + name + "&index=" + std::to_string(i), {}});
+    ASSERT_EQ(part.status, 200) << text(part.body);
+    joined.insert(joined.end(), part.body.begin(), part.body.end());
+  }
+  EXPECT_EQ(joined, big);
+  auto gone = r.serve(PageRequest{"GET", "/_host/answer-part", "answer=" + name + "&index=0", {}});
+  EXPECT_EQ(gone.status, 404);
+  EXPECT_EQ(text(gone.body), "No answer is called \"" + name + "\".");
+  EXPECT_EQ(text(r.serve(PageRequest{"POST", "/_host/answer-part", "answer=x&index=0", {}}).body),
+            "Answer parts are fetched with GET, not POST");
+}
+
 TEST(BinaryRoutes, TheWebViewReadsOneBytePastTheLimitAndNothingForUnknownRoutes) {
   Routes r;
   r.routes.add_route("echo8", {8}, [](const Bytes& body, const Progress&) -> Result<Bytes> { return body; });

@@ -1,3 +1,9 @@
+import {
+  ANSWER_PARTS_TYPE,
+  type AnswerNote,
+  askingForParts,
+  fetchAnswerParts,
+} from "./answer-in-parts";
 import { ChannelRegistry } from "./channel";
 import { readChannelBytes } from "./channel-bytes";
 import { EventListeners } from "./events";
@@ -74,10 +80,19 @@ export function createWebKitHost(target: Window = window): Host | null {
       options?.bytes ? byteChannel(onmessage) : channels.create(onmessage),
     listen: (event, handler) => events.listen(event, handler),
     postBytes(route: string, body: ArrayBufferView | ArrayBuffer): Promise<ArrayBuffer> {
-      const post = async (path: string, bytes: Uint8Array<ArrayBuffer>) => {
-        const response = await target.fetch(HOST_ROUTES + path, { method: "POST", body: bytes });
+      const answer = async (response: Response) => {
         if (!response.ok) throw new Error(await response.text());
         return response.arrayBuffer();
+      };
+      const get = async (path: string) => answer(await target.fetch(HOST_ROUTES + path));
+      const post = async (path: string, bytes: Uint8Array<ArrayBuffer>) => {
+        const response = await target.fetch(HOST_ROUTES + askingForParts(path), {
+          method: "POST",
+          body: bytes,
+        });
+        if (response.ok && response.headers.get("Content-Type") === ANSWER_PARTS_TYPE)
+          return fetchAnswerParts(get, (await response.json()) as AnswerNote);
+        return answer(response);
       };
       return postInParts(post, route, sendable(body));
     },

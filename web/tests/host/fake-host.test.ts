@@ -132,7 +132,7 @@ describe("binary routes", () => {
       fetch: async (url: string, init: RequestInit) => {
         const body = [...new Uint8Array(await new Response(init.body).arrayBuffer())];
         sent.push({ url, method: init.method, body });
-        if (url.endsWith("/refuse")) return new Response(REFUSAL, { status: 400 });
+        if (url.includes("/refuse")) return new Response(REFUSAL, { status: 400 });
         return new Response(new Uint8Array(body).reverse());
       },
     } as unknown as Window;
@@ -149,7 +149,7 @@ describe("binary routes", () => {
       sent.length = 0;
       const answer = await host.postBytes("echo", body);
       expect(sent, label).toEqual([
-        { url: "hushwave://app/_host/echo", method: "POST", body: [0, 0, 0, 0xbf] },
+        { url: "hushwave://app/_host/echo?answerParts=1", method: "POST", body: [0, 0, 0, 0xbf] },
       ]);
       expect([...new Uint8Array(answer)], label).toEqual([0xbf, 0, 0, 0]);
     }
