@@ -66,11 +66,12 @@ function recordEngine(): Promise<Recording> {
     const playing = blocks.filter(([t]) => t >= from && t <= from + 4);
     const instrumentInfo = engine.getInstrumentInfo();
 
-    // The transport runs on while the drums change to kicks on beats one and three.
+    // The transport runs on while the drums change to kicks on beats one and three. Five seconds
+    // hold four of them, so the 1-in-10 kick that does not play still leaves two or more.
     await engine.replaceDrumSequence([kick(0), kick(4)], 0.2, 1);
     const replaced = context.currentTime + 0.3;
-    await until(() => lastTime() > replaced + 3, "three seconds of the new groove");
-    const replacedOnsets = probe.onsetsBetween(blocks, replaced, replaced + 3);
+    await until(() => lastTime() > replaced + 5, "five seconds of the new groove");
+    const replacedOnsets = probe.onsetsBetween(blocks, replaced, replaced + 5);
 
     engine.stop();
     const stoppedAt = context.currentTime;
