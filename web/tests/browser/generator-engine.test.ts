@@ -66,12 +66,12 @@ function recordEngine(): Promise<Recording> {
     const playing = blocks.filter(([t]) => t >= from && t <= from + 4);
     const instrumentInfo = engine.getInstrumentInfo();
 
-    // The transport runs on while the drums change to kicks on beats one and three. Five seconds
-    // hold four of them, so the 1-in-10 kick that does not play still leaves two or more.
+    // The transport runs on while the drums change to kicks on beats one and three. Seven seconds
+    // hold five or six of them, so the 1-in-10 kicks that do not play still leave two or more.
     await engine.replaceDrumSequence([kick(0), kick(4)], 0.2, 1);
     const replaced = context.currentTime + 0.3;
-    await until(() => lastTime() > replaced + 5, "five seconds of the new groove");
-    const replacedOnsets = probe.onsetsBetween(blocks, replaced, replaced + 5);
+    await until(() => lastTime() > replaced + 7, "seven seconds of the new groove");
+    const replacedOnsets = probe.onsetsBetween(blocks, replaced, replaced + 7);
 
     engine.stop();
     const stoppedAt = context.currentTime;
