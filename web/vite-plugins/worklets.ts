@@ -3,7 +3,7 @@ import { basename, resolve } from "node:path";
 import { build, type Plugin, type Rolldown } from "vite";
 
 // Worklet processors must be fetchable at stable, unhashed paths (/worklets/<name>.js) because
-// addModule takes a URL, not an import. A processor may import pure modules of its own folder;
+// addModule takes a URL, not an import. A processor may import modules of its own folder;
 // the build puts each processor and what it imports into one file, so each loads alone.
 const WORKLET_DIR = resolve(import.meta.dirname, "../src/worklets");
 

@@ -1,6 +1,8 @@
 // Sample-and-hold plus quantisation.
 
-class BitcrusherProcessor extends AudioWorkletProcessor {
+import { RetiringProcessor } from "./base/retiring-processor";
+
+class BitcrusherProcessor extends RetiringProcessor {
   static get parameterDescriptors(): AudioParamDescriptor[] {
     return [
       { name: "bitDepth", defaultValue: 8, minValue: 4, maxValue: 16 },
@@ -12,17 +14,6 @@ class BitcrusherProcessor extends AudioWorkletProcessor {
   // One counter for all channels, advanced through channel 0's frames before channel 1's: the
   // right channel's hold points are offset from the left, and that offset is part of the sound.
   private counter = 0;
-
-  // Retired by its unit on leaving the live path: returning false is the only way to stop the
-  // engine calling a processor, connected or not, every quantum.
-  private retired = false;
-
-  constructor(options?: unknown) {
-    super(options);
-    this.port.onmessage = (event) => {
-      if ((event.data as { type?: unknown } | null)?.type === "retire") this.retired = true;
-    };
-  }
 
   process(
     inputs: Float32Array[][],
@@ -73,5 +64,3 @@ class BitcrusherProcessor extends AudioWorkletProcessor {
 }
 
 registerProcessor("bitcrusher-processor", BitcrusherProcessor);
-
-export {};

@@ -9,6 +9,7 @@
 // block completes is first heard one quantum later: no latency, and a long tail costs a few large
 // transforms per block instead of hundreds of small multiply-adds every quantum.
 
+import { RetiringProcessor } from "./base/retiring-processor";
 import { instantiate, type WasmExports, WasmHeap } from "./wasm/heap";
 
 const QUANTUM = 128;
@@ -56,7 +57,7 @@ interface Level {
   response: [number, number, number, number];
 }
 
-class ConvolverProcessor extends AudioWorkletProcessor {
+class ConvolverProcessor extends RetiringProcessor {
   private options: ConvolverOptions["processorOptions"];
   private wasm: ConvolverExports | null = null;
   private readonly levels: Level[] = [];
@@ -72,15 +73,9 @@ class ConvolverProcessor extends AudioWorkletProcessor {
   // The memory never grows after the layout, so these views stay valid.
   private inViews: Float32Array[] = [];
   private outViews: Float32Array[] = [];
-  // Retired by its unit when it leaves the path or takes another response: returning false is
-  // the only way to stop the engine calling a processor, connected or not, every quantum.
-  private retired = false;
 
   constructor(options?: unknown) {
     super(options);
-    this.port.onmessage = (event) => {
-      if ((event.data as { type?: unknown } | null)?.type === "retire") this.retired = true;
-    };
     this.options = (options as ConvolverOptions | undefined)?.processorOptions;
   }
 

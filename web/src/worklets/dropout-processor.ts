@@ -1,8 +1,10 @@
 // Random short gaps with 64-frame fades.
 
+import { RetiringProcessor } from "./base/retiring-processor";
+
 const DROPOUT_FADE = 64;
 
-class DropoutProcessor extends AudioWorkletProcessor {
+class DropoutProcessor extends RetiringProcessor {
   static get parameterDescriptors(): AudioParamDescriptor[] {
     return [
       { name: "frequency", defaultValue: 0, minValue: 0, maxValue: 0.01 },
@@ -14,17 +16,6 @@ class DropoutProcessor extends AudioWorkletProcessor {
   private dropping = false;
   private left = 0;
   private fadePos = 0;
-
-  // Retired by its unit on leaving the live path: returning false is the only way to stop the
-  // engine calling a processor, connected or not, every quantum.
-  private retired = false;
-
-  constructor(options?: unknown) {
-    super(options);
-    this.port.onmessage = (event) => {
-      if ((event.data as { type?: unknown } | null)?.type === "retire") this.retired = true;
-    };
-  }
 
   process(
     inputs: Float32Array[][],
@@ -83,5 +74,3 @@ class DropoutProcessor extends AudioWorkletProcessor {
 }
 
 registerProcessor("dropout-processor", DropoutProcessor);
-
-export {};

@@ -1,8 +1,10 @@
 // A sine-modulated short delay, heard as wow.
 
+import { RetiringProcessor } from "./base/retiring-processor";
+
 const WOBBLE_RING = 4800;
 
-class PitchWobbleProcessor extends AudioWorkletProcessor {
+class PitchWobbleProcessor extends RetiringProcessor {
   static get parameterDescriptors(): AudioParamDescriptor[] {
     return [
       { name: "speed", defaultValue: 0.5, minValue: 0.1, maxValue: 5 },
@@ -15,17 +17,6 @@ class PitchWobbleProcessor extends AudioWorkletProcessor {
   private readonly right = new Float32Array(WOBBLE_RING);
   private writePos = 0;
   private phase = 0;
-
-  // Retired by its unit on leaving the live path: returning false is the only way to stop the
-  // engine calling a processor, connected or not, every quantum.
-  private retired = false;
-
-  constructor(options?: unknown) {
-    super(options);
-    this.port.onmessage = (event) => {
-      if ((event.data as { type?: unknown } | null)?.type === "retire") this.retired = true;
-    };
-  }
 
   process(
     inputs: Float32Array[][],
@@ -101,5 +92,3 @@ class PitchWobbleProcessor extends AudioWorkletProcessor {
 }
 
 registerProcessor("pitch-wobble-processor", PitchWobbleProcessor);
-
-export {};

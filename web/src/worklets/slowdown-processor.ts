@@ -1,12 +1,14 @@
 // Plays the live signal back slower and lower, with a bounded lag.
 
+import { RetiringProcessor } from "./base/retiring-processor";
+
 const SLOW_RING = 131072;
 const SLOW_MASK = SLOW_RING - 1;
 // Past this lag the read side jumps forward to SLOW_REJOIN frames behind the live signal.
 const SLOW_MAX_LAG = SLOW_RING - 4096;
 const SLOW_REJOIN = 4096;
 
-class SlowdownProcessor extends AudioWorkletProcessor {
+class SlowdownProcessor extends RetiringProcessor {
   static get parameterDescriptors(): AudioParamDescriptor[] {
     return [{ name: "rate", defaultValue: 1, minValue: 0.5, maxValue: 1 }];
   }
@@ -15,17 +17,6 @@ class SlowdownProcessor extends AudioWorkletProcessor {
   private readonly right = new Float32Array(SLOW_RING);
   private writePos = 0;
   private readPos = 0;
-
-  // Retired by its unit on leaving the live path: returning false is the only way to stop the
-  // engine calling a processor, connected or not, every quantum.
-  private retired = false;
-
-  constructor(options?: unknown) {
-    super(options);
-    this.port.onmessage = (event) => {
-      if ((event.data as { type?: unknown } | null)?.type === "retire") this.retired = true;
-    };
-  }
 
   process(
     inputs: Float32Array[][],
@@ -88,5 +79,3 @@ class SlowdownProcessor extends AudioWorkletProcessor {
 }
 
 registerProcessor("slowdown-processor", SlowdownProcessor);
-
-export {};

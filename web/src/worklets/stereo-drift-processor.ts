@@ -1,6 +1,8 @@
 // Independent slow level drift of the two channels.
 
-class StereoDriftProcessor extends AudioWorkletProcessor {
+import { RetiringProcessor } from "./base/retiring-processor";
+
+class StereoDriftProcessor extends RetiringProcessor {
   static get parameterDescriptors(): AudioParamDescriptor[] {
     return [
       { name: "speed", defaultValue: 0.1, minValue: 0.01, maxValue: 1 },
@@ -12,17 +14,6 @@ class StereoDriftProcessor extends AudioWorkletProcessor {
   private phaseL = 0;
   // Starting ahead and running 1.3 times faster keeps the channels out of lockstep.
   private phaseR = 0.7 * Math.PI;
-
-  // Retired by its unit on leaving the live path: returning false is the only way to stop the
-  // engine calling a processor, connected or not, every quantum.
-  private retired = false;
-
-  constructor(options?: unknown) {
-    super(options);
-    this.port.onmessage = (event) => {
-      if ((event.data as { type?: unknown } | null)?.type === "retire") this.retired = true;
-    };
-  }
 
   process(
     inputs: Float32Array[][],
@@ -80,5 +71,3 @@ class StereoDriftProcessor extends AudioWorkletProcessor {
 }
 
 registerProcessor("stereo-drift-processor", StereoDriftProcessor);
-
-export {};

@@ -1,6 +1,8 @@
 // Removes the centre of the stereo image within a vocal band.
 
-class VocalCutProcessor extends AudioWorkletProcessor {
+import { RetiringProcessor } from "./base/retiring-processor";
+
+class VocalCutProcessor extends RetiringProcessor {
   static get parameterDescriptors(): AudioParamDescriptor[] {
     return [
       { name: "amount", defaultValue: 0, minValue: 0, maxValue: 1 },
@@ -12,17 +14,6 @@ class VocalCutProcessor extends AudioWorkletProcessor {
   private readonly rate = sampleRate;
   private lp = 0;
   private hp = 0;
-
-  // Retired by its unit on leaving the live path: returning false is the only way to stop the
-  // engine calling a processor, connected or not, every quantum.
-  private retired = false;
-
-  constructor(options?: unknown) {
-    super(options);
-    this.port.onmessage = (event) => {
-      if ((event.data as { type?: unknown } | null)?.type === "retire") this.retired = true;
-    };
-  }
 
   process(
     inputs: Float32Array[][],
@@ -72,5 +63,3 @@ class VocalCutProcessor extends AudioWorkletProcessor {
 }
 
 registerProcessor("vocal-cut-processor", VocalCutProcessor);
-
-export {};

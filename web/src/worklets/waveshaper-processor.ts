@@ -3,6 +3,8 @@
 // (./waveshaper/waveshaper.c): WebKitGTK resamples with scalar convolutions that cost several
 // times as much for the same output. The curve follows the k-rate `amount`, so a change made
 // before an offline render, or at a suspension, applies from that quantum on.
+
+import { RetiringProcessor } from "./base/retiring-processor";
 import { instantiate, type WasmExports, WasmHeap } from "./wasm/heap";
 import { CURVE_POINTS, writeSaturationCurve } from "./waveshaper/saturation-curve";
 
@@ -53,7 +55,7 @@ function blackman(x: number): number {
   return 0.42 - 0.5 * Math.cos(2 * Math.PI * x) + 0.08 * Math.cos(4 * Math.PI * x);
 }
 
-class WaveshaperProcessor extends AudioWorkletProcessor {
+class WaveshaperProcessor extends RetiringProcessor {
   static get parameterDescriptors(): AudioParamDescriptor[] {
     return [
       { name: "amount", defaultValue: 0, minValue: 0, maxValue: 1, automationRate: "k-rate" },
@@ -75,15 +77,9 @@ class WaveshaperProcessor extends AudioWorkletProcessor {
   private blockOut = new Float32Array(0);
   private curveView = new Float32Array(0);
   private curvePoints = new Float32Array(0);
-  // Retired by its unit when it leaves the path: returning false is the only way to stop the
-  // engine calling a processor, connected or not, every quantum.
-  private retired = false;
 
   constructor(options?: unknown) {
     super(options);
-    this.port.onmessage = (event) => {
-      if ((event.data as { type?: unknown } | null)?.type === "retire") this.retired = true;
-    };
     this.options = (options as WaveshaperOptions | undefined)?.processorOptions;
   }
 
