@@ -1,7 +1,8 @@
 #include "bridge/answer_parts.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "bridge/parse_number.h"
 
 namespace hushwave::bridge {
 
@@ -19,11 +20,10 @@ Result<AnswerParts::Bytes> AnswerParts::part(std::string_view name, std::string_
   auto it = answers_.find(name);
   if (it == answers_.end()) return Failure{"No answer is called \"" + std::string(name) + "\"."};
   Answer& answer = it->second;
-  std::size_t index = 0;
-  auto [end, error] = std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
-  if (index_text.empty() || error != std::errc() || end != index_text.data() + index_text.size() ||
-      index >= answer.fetched.size())
+  const auto parsed = parse_number<std::size_t>(index_text);
+  if (!parsed || *parsed >= answer.fetched.size())
     return Failure{"The answer \"" + std::string(name) + "\" has no part \"" + std::string(index_text) + "\"."};
+  const std::size_t index = *parsed;
   const std::size_t from = index * kPartBytes, to = std::min(answer.bytes.size(), from + kPartBytes);
   Bytes part(answer.bytes.begin() + static_cast<std::ptrdiff_t>(from),
              answer.bytes.begin() + static_cast<std::ptrdiff_t>(to));

@@ -1,10 +1,10 @@
 #include "bridge/byte_channels.h"
 
-#include <charconv>
 #include <optional>
 #include <string>
 
 #include "bridge/channel.h"
+#include "bridge/parse_number.h"
 
 namespace hushwave::bridge {
 namespace {
@@ -20,10 +20,7 @@ std::optional<std::uint64_t> channel_id(std::string_view query) {
   constexpr std::string_view kKey = "id=";
   if (!query.starts_with(kKey)) return std::nullopt;
   query.remove_prefix(kKey.size());
-  std::uint64_t id = 0;
-  auto [end, error] = std::from_chars(query.data(), query.data() + query.size(), id);
-  if (error != std::errc() || end != query.data() + query.size() || query.empty()) return std::nullopt;
-  return id;
+  return parse_number<std::uint64_t>(query);
 }
 
 }  // namespace

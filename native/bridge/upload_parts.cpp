@@ -1,16 +1,15 @@
 #include "bridge/upload_parts.h"
 
-#include <charconv>
+#include "bridge/parse_number.h"
 
 namespace hushwave::bridge {
 namespace {
 
 Result<std::size_t> count_of(std::string_view text, std::string_view what) {
-  std::size_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value >= UploadParts::kMaxParts)
+  const auto value = parse_number<std::size_t>(text);
+  if (!value || *value >= UploadParts::kMaxParts)
     return Failure{"An upload's " + std::string(what) + " is not a number below 4096: \"" + std::string(text) + "\""};
-  return value;
+  return *value;
 }
 
 Status check_name(std::string_view name) {

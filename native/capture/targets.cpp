@@ -1,8 +1,9 @@
 #include "capture/targets.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
+
+#include "bridge/parse_number.h"
 
 namespace hushwave::capture {
 namespace {
@@ -15,15 +16,6 @@ std::string lower(std::string text) {
 
 bool ends_with(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-template <typename Int>
-std::optional<Int> parse_decimal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  Int value{};
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 Json nullable(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
@@ -72,13 +64,13 @@ std::optional<std::int32_t> parse_pid(std::string_view text) {
     text.remove_prefix(1);
     if (!text.empty() && text[0] == '-') return std::nullopt;
   }
-  return parse_decimal<std::int32_t>(text);
+  return bridge::parse_number<std::int32_t>(text);
 }
 
 std::optional<std::uint32_t> parse_object_id(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   if (!text.empty() && text[0] == '-') return std::nullopt;
-  return parse_decimal<std::uint32_t>(text);
+  return bridge::parse_number<std::uint32_t>(text);
 }
 
 std::string base64(std::string_view bytes) {

@@ -1,10 +1,10 @@
 #include "cover/pcm_request.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "bridge/binary_routes.h"
 #include "bridge/float32_le.h"
+#include "bridge/parse_number.h"
 
 namespace hushwave::cover {
 namespace {
@@ -14,11 +14,9 @@ constexpr std::size_t kMaxJobLength = 128;
 template <typename T>
 Result<T> number(std::string_view query, std::string_view key) {
   const std::string text = bridge::query_value(query, key);
-  T value{};
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size())
-    return Failure{"The cover job's " + std::string(key) + " is not a number: \"" + text + "\""};
-  return value;
+  const auto value = bridge::parse_number<T>(text);
+  if (!value) return Failure{"The cover job's " + std::string(key) + " is not a number: \"" + text + "\""};
+  return *value;
 }
 
 Result<long> rate_of(std::string_view query) {
